@@ -1,0 +1,205 @@
+#include "configimport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace tarnwick::agent {
+
+namespace {
+
+const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
+
+QString typeName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("true/false");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("text");
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+// Backups are "<base>-<UTC stamp>[.<suffix>]": fixed width, so name order is time order.
+struct BackupNaming {
+    QString prefix;
+    QString suffix;
+    QRegularExpression pattern;
+
+    explicit BackupNaming(const QFileInfo &config)
+        : prefix(config.completeBaseName() + u'-')
+        , suffix(config.suffix().isEmpty() ? QString() : u'.' + config.suffix())
+        , pattern(u'^' + QRegularExpression::escape(prefix)
+                  + QStringLiteral(R"((\d{8}T\d{6}\.\d{3}Z))")
+                  + QRegularExpression::escape(suffix) + u'$')
+    {
+    }
+
+    QStringList existing(const QDir &dir) const
+    {
+        QStringList names;
+        const QStringList all = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &name : all)
+            if (pattern.match(name).hasMatch())
+                names << name;
+        return names;
+    }
+
+    // Never earlier than the newest backup, so two imports in one millisecond,
+    // or a clock set back, still give distinct names in the right order.
+    QString next(const QStringList &existingNames) const
+    {
+        QDateTime stamp = QDateTime::currentDateTimeUtc();
+        if (!existingNames.isEmpty()) {
+            const QString newest = pattern.match(existingNames.last()).captured(1);
+            // Date and time parsed apart: a whole-QDateTime parse is local time and may hit a DST gap.
+            const QDateTime last(QDate::fromString(newest.left(8), QStringLiteral("yyyyMMdd")),
+                                 QTime::fromString(newest.mid(9, 10), QStringLiteral("HHmmss.zzz")),
+                                 Qt::UTC);
+            if (last.isValid() && stamp <= last)
+                stamp = last.addMSecs(1);
+        }
+        return prefix + stamp.toString(kStampFormat) + suffix;
+    }
+};
+
+// Written through QSaveFile: the target is either untouched or whole, since
+// commit() syncs the temporary file before renaming it into place.
+bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                     const std::function<void()> &beforeReplace = {})
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    if (beforeReplace)
+        beforeReplace();
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+ImportResult refuse(QString message)
+{
+    return ImportResult{false, std::move(message)};
+}
+
+} // namespace
+
+std::optional<QString> findDocumentProblem(const QByteArray &document)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Decoding is lazy: only turning it into a string sets hasError().
+    [[maybe_unused]] const QString text = decoder(document);
+    if (decoder.hasError())
+        return QStringLiteral("The file is not valid UTF-8 text.");
+
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return QStringLiteral("The file is not valid JSON (%1 at character %2).")
+            .arg(parseError.errorString())
+            .arg(QString::fromUtf8(document.left(parseError.offset)).size() + 1);
+    if (!json.isObject())
+        return QStringLiteral("The file must hold a JSON object at the top level, not %1.")
+            .arg(json.isArray() ? QStringLiteral("a list") : QStringLiteral("a single value"));
+
+    const QJsonObject root = json.object();
+    const auto radios = root.constFind(QLatin1String("radios"));
+    if (radios == root.constEnd())
+        return QStringLiteral("The file has no \"radios\" list.");
+    if (!radios->isArray())
+        return QStringLiteral("\"radios\" must be a list, not %1.").arg(typeName(*radios));
+
+    const QJsonArray list = radios->toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonValue entry = list.at(i);
+        const QString position = QString::number(i + 1);
+        if (!entry.isObject())
+            return QStringLiteral("Radio %1 in \"radios\" must be an object, not %2.")
+                .arg(position, typeName(entry));
+        const QJsonObject radio = entry.toObject();
+        const QString name = radio.value(QLatin1String("name")).toString();
+        const QString which = name.isEmpty() ? QStringLiteral("Radio %1").arg(position)
+                                             : QStringLiteral("Radio %1 (\"%2\")").arg(position, name);
+        const QJsonValue address = radio.value(QLatin1String("ipAddress"));
+        if (!address.isString() || address.toString().isEmpty())
+            return QStringLiteral("%1 has no address: \"ipAddress\" must be non-empty text.").arg(which);
+    }
+    return std::nullopt;
+}
+
+ImportResult importConfiguration(const QString &configPath, const QString &documentPath,
+                                 const ImportOptions &options)
+{
+    QFile source(documentPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("Cannot read %1: %2").arg(documentPath, source.errorString()));
+    const QByteArray document = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("Cannot read %1: %2").arg(documentPath, source.errorString()));
+    source.close();
+
+    if (const std::optional<QString> problem = findDocumentProblem(document))
+        return refuse(QStringLiteral("%1 cannot be imported. %2").arg(documentPath, *problem));
+
+    const QFileInfo config(configPath);
+    QDir folder = config.absoluteDir();
+    if (!folder.mkpath(QStringLiteral(".")))
+        return refuse(QStringLiteral("Cannot create the folder %1.").arg(folder.path()));
+
+    QString error;
+    QString backupPath;
+    const BackupNaming naming(config);
+    const QString backupsPath = folder.filePath(QStringLiteral("backups"));
+    if (config.exists()) {
+        QFile current(configPath);
+        if (!current.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("Cannot read the current configuration %1: %2")
+                              .arg(configPath, current.errorString()));
+        const QByteArray previous = current.readAll();
+        current.close();
+
+        if (!folder.mkpath(QStringLiteral("backups")))
+            return refuse(QStringLiteral("Cannot create the folder %1.").arg(backupsPath));
+        const QDir backups(backupsPath);
+        backupPath = backups.filePath(naming.next(naming.existing(backups)));
+        if (!writeAtomically(backupPath, previous, &error))
+            return refuse(QStringLiteral("Cannot back up the current configuration to %1: %2")
+                              .arg(backupPath, error));
+    }
+
+    if (!writeAtomically(configPath, document, &error, options.beforeReplace))
+        return refuse(QStringLiteral("Cannot write %1: %2").arg(configPath, error));
+
+    QString message = QStringLiteral("Imported the configuration into %1.").arg(configPath);
+    if (!backupPath.isEmpty()) {
+        message += QStringLiteral(" The previous one is kept as %1.").arg(backupPath);
+        // Pruned only once the new configuration is in place.
+        QDir backups(backupsPath);
+        QStringList names = naming.existing(backups);
+        while (names.size() > std::max(options.backupsToKeep, 1)) {
+            const QString oldest = names.takeFirst();
+            if (!backups.remove(oldest))
+                message += QStringLiteral(" (Could not remove the old backup %1.)").arg(oldest);
+        }
+    }
+    return ImportResult{true, message};
+}
+
+} // namespace tarnwick::agent

@@ -1,0 +1,131 @@
+#include "radiodiscovery.h"
+
+#include "radioaddress.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace tarnwick::agent {
+
+namespace {
+
+// A radio's lines are short; this much without a line feed is not a radio.
+constexpr qint64 kMaxPendingBytes = 64 * 1024;
+
+DiscoveryResult failure(QString message)
+{
+    DiscoveryResult result;
+    result.error = std::move(message);
+    return result;
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(static_cast<double>(duration.count()) / 1000.0, 'g', 3);
+}
+
+QString notARadio(const QString &address)
+{
+    return QStringLiteral("The device at %1 does not speak the radio protocol. "
+                          "Check the address and port.").arg(address);
+}
+
+QString describeFailure(const InfoExchange &exchange, const QString &address)
+{
+    switch (exchange.failure()) {
+    case InfoExchange::Failure::NotARadio:
+        return notARadio(address);
+    case InfoExchange::Failure::CommandRejected:
+        return QStringLiteral("The radio at %1 refused to report its details (status %2%3).")
+            .arg(address, QString::number(exchange.rejectionCode(), 16).toUpper(),
+                 exchange.rejectionText().isEmpty() ? QString()
+                                                    : QStringLiteral(": ") + exchange.rejectionText());
+    case InfoExchange::Failure::MalformedAnswer:
+        return QStringLiteral("The radio at %1 sent an answer that could not be understood.").arg(address);
+    case InfoExchange::Failure::NoSerialNumber:
+        return QStringLiteral("The radio at %1 did not report a serial number.").arg(address);
+    case InfoExchange::Failure::None:
+        break;
+    }
+    return QStringLiteral("The radio at %1 could not be queried.").arg(address);
+}
+
+} // namespace
+
+DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &timeouts)
+{
+    const std::optional<RadioEndpoint> endpoint = parseRadioEndpoint(address);
+    if (!endpoint)
+        return failure(QStringLiteral("\"%1\" is not an IPv4 address. Enter it like 192.168.1.20, "
+                                      "optionally followed by :port.").arg(address));
+
+    QTcpSocket socket;
+    socket.connectToHost(endpoint->host, endpoint->port);
+    if (!socket.waitForConnected(static_cast<int>(timeouts.connect.count()))) {
+        switch (socket.error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return failure(QStringLiteral("The connection to %1 was refused. Check the address and "
+                                          "that the radio is switched on.").arg(address));
+        case QAbstractSocket::SocketTimeoutError:
+            return failure(QStringLiteral("No answer from %1 within %2 seconds. Check that the VPN "
+                                          "to the radio's network is connected and the address is right.")
+                               .arg(address, seconds(timeouts.connect)));
+        default:
+            return failure(QStringLiteral("Cannot connect to %1 (%2). Check that the VPN to the "
+                                          "radio's network is connected.").arg(address, socket.errorString()));
+        }
+    }
+
+    const QDeadlineTimer deadline(timeouts.answer);
+    InfoExchange exchange;
+    while (!exchange.finished()) {
+        if (socket.canReadLine()) {
+            QByteArray line = socket.readLine();
+            line.chop(1);
+            const QByteArray reply = exchange.feed(line);
+            if (!reply.isEmpty()) {
+                socket.write(reply);
+                socket.flush();
+            }
+            continue;
+        }
+        if (socket.bytesAvailable() > kMaxPendingBytes)
+            return failure(notARadio(address));
+        if (socket.state() != QAbstractSocket::ConnectedState
+            || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            if (socket.canReadLine())
+                continue; // the last lines came in together with the close
+            if (deadline.hasExpired() || socket.error() == QAbstractSocket::SocketTimeoutError)
+                return failure(QStringLiteral("%1 accepted the connection but did not answer within "
+                                              "%2 seconds. Check that the VPN to the radio's network "
+                                              "is working.").arg(address, seconds(timeouts.answer)));
+            if (socket.error() == QAbstractSocket::RemoteHostClosedError
+                || socket.state() != QAbstractSocket::ConnectedState)
+                return failure(QStringLiteral("The radio at %1 closed the connection before "
+                                              "reporting its details.").arg(address));
+            return failure(QStringLiteral("The connection to %1 failed: %2.").arg(address, socket.errorString()));
+        }
+    }
+
+    if (exchange.status() != InfoExchange::Status::Done)
+        return failure(describeFailure(exchange, address));
+    DiscoveryResult result;
+    result.ok = true;
+    result.identity = exchange.identity();
+    return result;
+}
+
+QJsonObject radioRecord(const RadioIdentity &identity, const QString &address)
+{
+    return QJsonObject{
+        {QStringLiteral("name"), identity.name},
+        {QStringLiteral("model"), identity.model},
+        {QStringLiteral("serialNumber"), identity.serialNumber},
+        {QStringLiteral("callsign"), identity.callsign},
+        {QStringLiteral("version"), identity.version},
+        {QStringLiteral("ipAddress"), address},
+        {QStringLiteral("enabled"), true},
+    };
+}
+
+} // namespace tarnwick::agent

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "radioprotocol.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <chrono>
+
+namespace tarnwick::agent {
+
+struct DiscoveryTimeouts {
+    std::chrono::milliseconds connect{4000};
+    std::chrono::milliseconds answer{4000}; // from connected until the info answer
+};
+
+struct DiscoveryResult {
+    bool ok = false;
+    RadioIdentity identity;
+    QString error; // for a person; set when !ok
+};
+
+// Blocking: asks the radio at `address` ("a.b.c.d[:port]") who it is.
+// Never takes longer than the two timeouts together.
+DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &timeouts = {});
+
+// The radio as the configurator stores it; ipAddress is kept exactly as entered.
+QJsonObject radioRecord(const RadioIdentity &identity, const QString &address);
+
+} // namespace tarnwick::agent

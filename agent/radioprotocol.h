@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+namespace tarnwick::agent {
+
+struct RadioIdentity {
+    QString name;
+    QString model;
+    QString serialNumber;
+    QString callsign;
+    QString version;
+};
+
+// The info answer is comma-separated key=value pairs; a quoted value may hold
+// commas (a radio called "Shack, upstairs"), so a plain split is not enough.
+QHash<QString, QString> parseInfoPairs(QStringView text);
+
+// The radio side of one "info" query, fed line by line and free of sockets so
+// every turn of the conversation can be tried without a network.
+class InfoExchange
+{
+public:
+    enum class Status { AwaitingGreeting, AwaitingAnswer, Done, Failed };
+    enum class Failure { None, NotARadio, CommandRejected, MalformedAnswer, NoSerialNumber };
+
+    // One received line without its line feed; returns what to send back (usually nothing).
+    QByteArray feed(QByteArrayView line);
+
+    Status status() const { return m_status; }
+    bool finished() const { return m_status == Status::Done || m_status == Status::Failed; }
+    Failure failure() const { return m_failure; }
+    quint32 rejectionCode() const { return m_rejectionCode; }
+    const QString &rejectionText() const { return m_rejectionText; }
+    const RadioIdentity &identity() const { return m_identity; }
+
+private:
+    void fail(Failure failure);
+    void takeAnswer(QByteArrayView line);
+
+    Status m_status = Status::AwaitingGreeting;
+    Failure m_failure = Failure::None;
+    bool m_sawVersion = false;
+    quint32 m_rejectionCode = 0;
+    QString m_rejectionText;
+    RadioIdentity m_identity;
+};
+
+} // namespace tarnwick::agent
