@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/Places.h"
+
+#include <QFont>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+class QWidget;
+class RadioListModel;
+class ServiceButton;
+
+// The application controller: owns the window and every control, the draft,
+// the radio list and the gates. Its operations are defined in the folder of
+// their concern (app/, config/, service/, uninstall/).
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(platform::Places places, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // ---- fields ----
+    QPointer<QMainWindow> window;
+    QString editor;        // the draft: the whole text of the configuration document being edited
+    QLabel *status = nullptr;
+    QString configURL;     // home + "Library/Application Support/TarnwickPro/config.json"
+    ServiceButton *enableButton = nullptr;
+    QLabel *serviceState = nullptr;
+    QLabel *serviceStartup = nullptr;
+    QTimer *serviceTimer = nullptr;
+    bool checkingService = false;
+    QListView *table = nullptr;
+    QLabel *detailTitle = nullptr;
+    QMap<QString, QLabel *> values;
+    QCheckBox *enabledButton = nullptr;
+    QPushButton *removeButton = nullptr;
+    QList<QJsonObject> entries;
+    bool busy = false;
+
+    const platform::Places &places() const { return m_places; }
+
+    // ---- app/: launch, window, list, dialog ----
+    void applicationDidFinishLaunching();
+    void buildMenus();
+    void buildWindow();
+    QLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal, bool secondary = false);
+    QHBoxLayout *row();
+    QPushButton *button(const QString &title, void (AppDelegate::*action)());
+
+    int numberOfRows() const;
+    int selectedRow() const;
+    void selectRow(int row);
+    void tableViewSelectionDidChange();
+    void updateDetails();
+    void showFolder();
+
+    bool dialog(const QString &title, const QString &detail = {}, const QString &question = {},
+                bool cancel = false, QLineEdit *input = nullptr);
+    void alert(const QString &title);
+
+    // ---- config/: the draft and the radios ----
+    void reload();
+    void refreshRadios();
+    void json(const QJsonValue &document);
+    void emptyConfig();
+    void save();
+    void writeConfig();
+    void addRadio();
+    void importConfig();
+    void toggleRadio();
+    void removeRadio();
+    void replaceEntries();
+    void newConfig();
+
+    // ---- service/: the background service ----
+    void refreshService();
+    void enableService();
+    void offerServiceRefresh();
+
+    // ---- uninstall/ ----
+    void removeService();
+
+signals:
+    // Emitted when an operation's background work has come back and been shown;
+    // tests wait on these instead of on time.
+    void serviceChecked();
+    void saveFinished();
+    void discoveryFinished();
+
+private:
+    bool writeDraft(const QJsonValue &document);
+
+    platform::Places m_places;
+    RadioListModel *m_model = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+};

@@ -1,0 +1,33 @@
+#include "app/AppDelegate.h"
+
+#include "config/Document.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+
+void AppDelegate::updateDetails()
+{
+    const int n = numberOfRows();
+    const int s = selectedRow();
+    const bool selected = s >= 0 && s < n;
+    const QJsonObject shown = selected ? entries.at(s) : QJsonObject();
+
+    const auto name = document::textMember(shown, QStringLiteral("name"));
+    detailTitle->setText(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
+    for (auto field = values.cbegin(); field != values.cend(); ++field)
+        field.value()->setText(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));
+
+    enabledButton->setEnabled(selected);
+    removeButton->setEnabled(selected);
+    enabledButton->setChecked(document::isEnabled(shown));
+}
+
+void AppDelegate::showFolder()
+{
+    // Nothing is reported when the folder cannot be opened (it may not exist yet).
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(configURL).absolutePath()));
+}

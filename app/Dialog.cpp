@@ -1,0 +1,103 @@
+#include "app/Dialog.h"
+
+#include "app/AppDelegate.h"
+#include "app/Styles.h"
+
+#include <QCloseEvent>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("dialogPanel"));
+    setFixedSize(DialogLayout::width, layout.height);
+
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("dialogIcon"));
+    icon->setGeometry(layout.icon);
+    icon->setAlignment(Qt::AlignCenter);
+    QImageReader reader(iconPath);
+    const QImage image = reader.read(); // a missing icon leaves the area empty
+    if (!image.isNull())
+        icon->setPixmap(QPixmap::fromImage(image.scaled(layout.icon.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+
+    for (const DialogLayout::Text &text : layout.texts) {
+        auto *label = new QLabel(text.text, this);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setFont(styles::systemFont(text.size, text.semibold ? QFont::DemiBold : QFont::Normal));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, text.size == 12 ? styles::secondaryLabelColor() : styles::labelColor());
+        label->setPalette(palette);
+        label->setContentsMargins(4, 5, 4, 5);
+        label->setGeometry(text.frame);
+    }
+
+    if (input && layout.input) {
+        input->setParent(this);
+        input->setGeometry(*layout.input);
+        input->show();
+        input->setFocus();
+    }
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setGeometry(layout.ok);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &DialogPanel::acceptDialog);
+    if (layout.cancel) {
+        m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        m_cancel->setGeometry(*layout.cancel);
+        m_cancel->setAutoDefault(false);
+        connect(m_cancel, &QPushButton::clicked, this, &DialogPanel::cancelDialog);
+    }
+}
+
+void DialogPanel::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        acceptDialog();
+        return;
+    case Qt::Key_Escape:
+        if (m_cancel)
+            cancelDialog();
+        return; // without Cancel, Escape does nothing
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void DialogPanel::closeEvent(QCloseEvent *event)
+{
+    // The panel has no close control; a close from elsewhere counts as Cancel only when Cancel exists.
+    if (m_cancel)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
+}
+
+bool AppDelegate::dialog(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input)
+{
+    const DialogLayout layout = DialogLayout::compute(title, detail, question, cancel, input != nullptr);
+    DialogPanel panel(layout, m_places.resource(QStringLiteral("TarnwickPro.icns")), input, window);
+    if (window) {
+        const QRect frame = window->frameGeometry();
+        panel.move(frame.center().x() - DialogLayout::width / 2, frame.center().y() - layout.height / 2);
+    }
+    const int response = panel.exec();
+    panel.hide();
+    if (input)
+        input->setParent(nullptr); // the caller's field outlives the panel, with its text
+    return response == 1;
+}
+
+void AppDelegate::alert(const QString &title)
+{
+    dialog(title);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+// Where everything of a dialog goes, in the panel's top-left coordinates.
+struct DialogLayout {
+    struct Text {
+        QString text;
+        int size;
+        bool semibold;
+        QRect frame;
+    };
+    int height = 0; // H: 156 plus every stacked item's height and 12 after it
+    QRect icon;
+    QList<Text> texts;
+    std::optional<QRect> input;
+    QRect ok;
+    std::optional<QRect> cancel;
+
+    static constexpr int width = 460;
+    static DialogLayout compute(const QString &title, const QString &detail, const QString &question,
+                                bool cancel, bool hasInput);
+    // The measured height of a wrapping label: the text within 388 points, rounded up, plus 10.
+    static int labelHeight(const QString &text, int size, bool semibold);
+};

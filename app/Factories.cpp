@@ -1,0 +1,35 @@
+#include "app/AppDelegate.h"
+
+#include "app/Styles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+QLabel *AppDelegate::label(const QString &text, int size, QFont::Weight weight, bool secondary)
+{
+    auto *result = new QLabel(text);
+    result->setFont(styles::systemFont(size, weight));
+    result->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, secondary ? styles::secondaryLabelColor() : styles::labelColor());
+    result->setPalette(palette);
+    return result;
+}
+
+QHBoxLayout *AppDelegate::row()
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->setAlignment(Qt::AlignVCenter);
+    return layout;
+}
+
+QPushButton *AppDelegate::button(const QString &title, void (AppDelegate::*action)())
+{
+    auto *result = new QPushButton(title);
+    result->setAutoDefault(false);
+    connect(result, &QPushButton::clicked, this, action);
+    return result;
+}

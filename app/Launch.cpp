@@ -1,0 +1,51 @@
+#include "app/AppDelegate.h"
+
+#include "app/RadioList.h"
+#include "updates/HollinUpdates.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+
+AppDelegate::AppDelegate(platform::Places places, QObject *parent)
+    : QObject(parent)
+    , configURL(places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/config.json")))
+    , m_places(std::move(places))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete window;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    HollinUpdates::shared().blockedReason = [controller = QPointer<AppDelegate>(this)]() -> std::optional<QString> {
+        if (controller && controller->busy)
+            return QStringLiteral("Wait for the current service or configuration operation to finish.");
+        return std::nullopt;
+    };
+    buildMenus();
+    buildWindow();
+
+    refreshService();
+    serviceTimer = new QTimer(this);
+    serviceTimer->setInterval(3000);
+    connect(serviceTimer, &QTimer::timeout, this, [controller = QPointer<AppDelegate>(this)] {
+        if (controller)
+            controller->refreshService();
+    });
+    serviceTimer->start();
+
+    reload();
+
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+
+    QMetaObject::invokeMethod(this, &AppDelegate::offerServiceRefresh, Qt::QueuedConnection);
+}

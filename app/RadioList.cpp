@@ -1,0 +1,118 @@
+#include "app/RadioList.h"
+
+#include "app/AppDelegate.h"
+#include "app/Styles.h"
+#include "config/Document.h"
+
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int rowHeight = 66;
+constexpr int insetX = 8;  // the row's own edge insets
+constexpr int insetTop = 10;
+constexpr int lineSpacing = 5;
+constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
+} // namespace
+
+RadioListModel::RadioListModel(const QList<QJsonObject> &entries, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_entries(entries)
+{
+}
+
+int RadioListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant RadioListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const QJsonObject &entry = m_entries.at(index.row());
+    if (role == Qt::DisplayRole)
+        return titleLine(entry);
+    if (role == DetailLineRole)
+        return detailLine(entry);
+    return {};
+}
+
+void RadioListModel::reloadData()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QString RadioListModel::titleLine(const QJsonObject &entry)
+{
+    return document::textMember(entry, QStringLiteral("name")).value_or(QStringLiteral("Radio"));
+}
+
+QString RadioListModel::detailLine(const QJsonObject &entry)
+{
+    const QString address = document::textMember(entry, QStringLiteral("ipAddress")).value_or(QString());
+    const QString state = document::isEnabled(entry) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+    return address + QStringLiteral("  \u00B7  ") + state;
+}
+
+void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    if (option.state & QStyle::State_Selected) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(cell.adjusted(selectionInset, 2, -selectionInset, -2)), 6, 6);
+        painter->fillPath(path, QColor(0, 0, 0, 26));
+    }
+
+    const QFont titleFont = styles::systemFont(14, QFont::DemiBold);
+    const QFont detailFont = styles::systemFont(12);
+    const QFontMetrics titleMetrics(titleFont);
+    const int textWidth = cell.width() - 2 * (insetX + selectionInset);
+    QRect line(cell.left() + insetX + selectionInset, cell.top() + insetTop, textWidth, titleMetrics.height());
+
+    painter->setFont(titleFont);
+    painter->setPen(styles::labelColor());
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
+
+    const QFontMetrics detailMetrics(detailFont);
+    line.moveTop(line.bottom() + 1 + lineSpacing);
+    line.setHeight(detailMetrics.height());
+    painter->setFont(detailFont);
+    painter->setPen(styles::secondaryLabelColor());
+    const QString detail = index.data(RadioListModel::DetailLineRole).toString();
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+    painter->restore();
+}
+
+QSize RadioRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), rowHeight);
+}
+
+int AppDelegate::numberOfRows() const
+{
+    return int(entries.size());
+}
+
+int AppDelegate::selectedRow() const
+{
+    if (!table || !table->selectionModel())
+        return -1;
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void AppDelegate::selectRow(int row)
+{
+    table->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void AppDelegate::tableViewSelectionDidChange()
+{
+    updateDetails();
+}

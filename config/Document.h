@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The configuration document: a JSON object whose "radios" is an array of radio
+// entries (objects). Members the configurator does not own are carried unchanged.
+namespace document {
+
+// The radios of a usable document: an object whose "radios" is an array of objects.
+std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document);
+
+// A member read as text counts only when it is a JSON string.
+std::optional<QString> textMember(const QJsonObject &entry, const QString &key);
+
+// "enabled" is on only for the boolean true.
+bool isEnabled(const QJsonObject &entry);
+
+// The new empty document: broadcast interval 3000 and no radios.
+QJsonObject emptyDocument();
+
+QJsonArray toArray(const QList<QJsonObject> &entries);
+
+} // namespace document

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FakeProgram.h"
+#include "platform/Places.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A temporary home, bundle and temporary folder, with fakes for the service
+// executable and the service manager. The bundle holds the real icon.
+class TestPlaces {
+public:
+    TestPlaces();
+
+    platform::Places places;
+    std::unique_ptr<FakeProgram> service;   // Contents/Resources/TarnwickPro
+    std::unique_ptr<FakeProgram> launchctl; // answers "not loaded" for every label by default
+
+    QString configPath() const;  // home/Library/Application Support/TarnwickPro/config.json
+    void writeConfig(const QByteArray &bytes) const;
+    QString root() const { return m_root.path(); }
+
+private:
+    QTemporaryDir m_root;
+};
