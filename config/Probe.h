@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/Places.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <variant>
+
+namespace probe {
+
+// A radio's details as the service executable printed them, or why not.
+using Outcome = std::variant<QJsonObject, platform::Error>;
+
+// Runs the service executable's discover job for the address, unchanged.
+// Blocks until it ends; touches no controller, so any thread may call it.
+Outcome discovery(const platform::Places &places, const QString &address);
+
+} // namespace probe
