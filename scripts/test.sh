@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: once as
+# built for use, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_missing
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+build "$root/build" -DTARNWICK_BENCHMARKS=OFF
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build "$root/build-sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCHMARKS=OFF
+ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
