@@ -59,9 +59,9 @@ struct BackupNaming {
 
     // Never earlier than the newest backup, so two imports in one millisecond,
     // or a clock set back, still give distinct names in the right order.
-    QString next(const QStringList &existingNames) const
+    QString next(const QStringList &existingNames, QDateTime stamp) const
     {
-        QDateTime stamp = QDateTime::currentDateTimeUtc();
+        stamp = stamp.toUTC();
         if (!existingNames.isEmpty()) {
             const QString newest = pattern.match(existingNames.last()).captured(1);
             // Date and time parsed apart: a whole-QDateTime parse is local time and may hit a DST gap.
@@ -178,7 +178,7 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
         if (!folder.mkpath(QStringLiteral("backups")))
             return refuse(QStringLiteral("Cannot create the folder %1.").arg(backupsPath));
         const QDir backups(backupsPath);
-        backupPath = backups.filePath(naming.next(naming.existing(backups)));
+        backupPath = backups.filePath(naming.next(naming.existing(backups), options.now()));
         if (!writeAtomically(backupPath, previous, &error))
             return refuse(QStringLiteral("Cannot back up the current configuration to %1: %2")
                               .arg(backupPath, error));

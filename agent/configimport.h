@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,8 @@ struct ImportOptions {
     // configuration, just before it takes the configuration's place. Lets a
     // test kill the process at the one moment that matters.
     std::function<void()> beforeReplace;
+    // The backup names' clock; tests freeze it to force same-instant imports.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     int backupsToKeep = 10;
 };
 

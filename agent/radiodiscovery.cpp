@@ -89,7 +89,9 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
             }
             continue;
         }
-        if (socket.bytesAvailable() > kMaxPendingBytes)
+        char first = 0;
+        if (socket.bytesAvailable() > kMaxPendingBytes
+            || (socket.peek(&first, 1) == 1 && !exchange.acceptsLineStart(first)))
             return failure(notARadio(address));
         if (socket.state() != QAbstractSocket::ConnectedState
             || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {

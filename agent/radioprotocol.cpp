@@ -49,6 +49,15 @@ void InfoExchange::fail(Failure failure)
     m_failure = failure;
 }
 
+bool InfoExchange::acceptsLineStart(char c) const
+{
+    if (c == '\r' || c == '\n')
+        return true;
+    if (!m_sawVersion)
+        return c == 'V';
+    return c == 'M' || c == 'S' || c == 'H' || c == 'R';
+}
+
 QByteArray InfoExchange::feed(QByteArrayView line)
 {
     if (line.endsWith('\r'))

@@ -31,6 +31,10 @@ public:
     // One received line without its line feed; returns what to send back (usually nothing).
     QByteArray feed(QByteArrayView line);
 
+    // Whether a line starting with `c` could be part of the conversation; lets
+    // a binary reply be recognised before (or without) its first line feed.
+    bool acceptsLineStart(char c) const;
+
     Status status() const { return m_status; }
     bool finished() const { return m_status == Status::Done || m_status == Status::Failed; }
     Failure failure() const { return m_failure; }

@@ -15,7 +15,8 @@
 //               silent                accepts connections and never sends a byte
 //               close-after-greeting  sends the greeting, then hangs up
 //               info-error            answers info with an error status
-//               garbage               greets, then answers every command with non-protocol bytes
+//               garbage               greets, then answers every command with binary junk
+//                                     (no line feed)
 //
 // Once listening it prints exactly one line, "listening on ADDR:PORT", with the
 // real port, and flushes it; read that line to learn the port. SIGTERM and
@@ -120,7 +121,9 @@ private:
     void answer(const QByteArray &seq, const QByteArray &command)
     {
         if (m_mode == Mode::Garbage) {
-            m_socket->write("\x16\x03\x01\x02\x00 this is not a radio \xff\xfe\n");
+            // Binary, as from some other service on the port, and no line feed to wait for.
+            static const char junk[] = "\x16\x03\x01\x02\x00\x31\xff\xfe not a radio";
+            m_socket->write(junk, sizeof junk - 1);
             return;
         }
         const QByteArray verb = command.split(' ').value(0);

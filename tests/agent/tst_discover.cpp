@@ -1,0 +1,224 @@
+#include "agenttestsupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QtTest>
+
+using agenttest::Run;
+using agenttest::runService;
+
+namespace {
+
+// The simulator in a child process; stopped with SIGTERM when it goes away.
+class RadioSim
+{
+public:
+    ~RadioSim() { stop(); }
+
+    // Returns the "host:port" it listens on, or an empty string (see error()).
+    QString start(const QString &listen, const QStringList &options)
+    {
+        m_process.setProgram(QStringLiteral(TARNWICK_RADIO_SIM_BIN));
+        m_process.setArguments(QStringList{QStringLiteral("--listen"), listen} + options);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000)) {
+                m_error = QString::fromUtf8(m_process.readAllStandardError());
+                return {};
+            }
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        const QByteArray prefix = "listening on ";
+        if (!line.startsWith(prefix)) {
+            m_error = QString::fromUtf8(line);
+            return {};
+        }
+        return QString::fromLatin1(line.mid(prefix.size()));
+    }
+
+    // Exit status of a clean SIGTERM shutdown, or -1.
+    int stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+            return -1;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_process;
+    QString m_error;
+};
+
+QByteArray lastNonEmptyLine(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (!it->trimmed().isEmpty())
+            return *it;
+    return {};
+}
+
+quint16 portNobodyListensOn()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return server.serverPort(); // closed again when server goes
+}
+
+} // namespace
+
+class DiscoverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportsTheRadio_data();
+    void reportsTheRadio();
+    void reportsFailure_data();
+    void reportsFailure();
+    void silentRadioFailsWithinTheBound();
+    void usage_data();
+    void usage();
+};
+
+void DiscoverTest::reportsTheRadio_data()
+{
+    QTest::addColumn<bool>("defaultPort");
+    QTest::newRow("explicit port") << false;
+    QTest::newRow("default port") << true;
+}
+
+void DiscoverTest::reportsTheRadio()
+{
+    QFETCH(bool, defaultPort);
+    const QString name = QStringLiteral("Shack, upstairs – Ørsted");
+    const QStringList identity = {"--name", name, "--model", "FLEX-6700", "--serial", "0718-1234-5678-9012",
+                                  "--callsign", "N5AC", "--version", "3.3.32.8203"};
+    RadioSim sim;
+    QString listening;
+    QString address;
+    if (defaultPort) {
+        // Port 4992 on some loopback address nobody else uses; retried if taken.
+        for (int attempt = 0; attempt < 20 && listening.isEmpty(); ++attempt) {
+            const quint32 host = QRandomGenerator::global()->bounded(2u, 0xFFFFFEu);
+            address = QHostAddress((127u << 24) | host).toString();
+            listening = sim.start(address + QStringLiteral(":4992"), identity);
+        }
+    } else {
+        listening = sim.start(QStringLiteral("127.0.0.1:0"), identity);
+        address = listening;
+    }
+    QVERIFY2(!listening.isEmpty(), qPrintable(sim.error()));
+
+    const Run run = runService({"--discover", address});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(lastNonEmptyLine(run.output), &error);
+    QVERIFY2(json.isObject(), qPrintable(error.errorString() + QStringLiteral(": ") + QString::fromUtf8(run.output)));
+    const QJsonObject expected{
+        {"name", name}, {"model", "FLEX-6700"}, {"serialNumber", "0718-1234-5678-9012"},
+        {"callsign", "N5AC"}, {"version", "3.3.32.8203"}, {"ipAddress", address}, {"enabled", true},
+    };
+    QCOMPARE(json.object(), expected);
+    QCOMPARE(sim.stop(), 0);
+}
+
+void DiscoverTest::reportsFailure_data()
+{
+    // "%1" in an address is replaced with where the simulator listens; no
+    // simulator is started for a row without options.
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+
+    const QString notIpv4 = QStringLiteral("is not an IPv4 address");
+    QTest::newRow("host name") << QStringList() << "radio.local" << notIpv4;
+    QTest::newRow("octet above 255") << QStringList() << "300.1.1.1" << notIpv4;
+    QTest::newRow("looks like an option") << QStringList() << "-x" << notIpv4;
+    QTest::newRow("empty") << QStringList() << "" << notIpv4;
+    QTest::newRow("refused") << QStringList() << "closed" << "was refused";
+    QTest::newRow("closes after greeting") << QStringList{"--mode", "close-after-greeting"} << "%1"
+                                           << "closed the connection";
+    QTest::newRow("info error") << QStringList{"--mode", "info-error"} << "%1" << "status 50000016";
+    QTest::newRow("garbage") << QStringList{"--mode", "garbage"} << "%1"
+                             << "does not speak the radio protocol";
+    QTest::newRow("no serial") << QStringList{"--serial", ""} << "%1" << "did not report a serial number";
+}
+
+void DiscoverTest::reportsFailure()
+{
+    QFETCH(QStringList, simOptions);
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+
+    RadioSim sim;
+    if (!simOptions.isEmpty()) {
+        const QString listening = sim.start(QStringLiteral("127.0.0.1:0"), simOptions);
+        QVERIFY2(!listening.isEmpty(), qPrintable(sim.error()));
+        address = address.arg(listening);
+    } else if (address == u"closed") {
+        const quint16 port = portNobodyListensOn();
+        QVERIFY(port != 0);
+        address = QStringLiteral("127.0.0.1:%1").arg(port);
+    }
+
+    const Run run = runService({"--discover", address});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode != 0, run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(expected), run.output.constData());
+    // One line for a person, and found out at once rather than by waiting for a timeout.
+    QVERIFY2(!run.output.trimmed().contains('\n') && !run.output.contains('{'), run.output.constData());
+    QVERIFY2(run.elapsedMs < 3000, qPrintable(QString::number(run.elapsedMs)));
+}
+
+void DiscoverTest::silentRadioFailsWithinTheBound()
+{
+    RadioSim sim;
+    const QString listening = sim.start(QStringLiteral("127.0.0.1:0"), {"--mode", "silent"});
+    QVERIFY2(!listening.isEmpty(), qPrintable(sim.error()));
+
+    const Run run = runService({"--discover", listening});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode != 0, run.output.constData());
+    QVERIFY2(run.output.contains("VPN"), run.output.constData());
+    // It waits for the answer timeout (4 s) but no longer than both timeouts allow (8 s).
+    QVERIFY2(run.elapsedMs >= 3900 && run.elapsedMs < 9000, qPrintable(QString::number(run.elapsedMs)));
+}
+
+void DiscoverTest::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("discover without address") << QStringList{"--discover"};
+    QTest::newRow("discover with extra") << QStringList{"--discover", "10.0.0.1", "10.0.0.2"};
+    QTest::newRow("unknown") << QStringList{"--frobnicate"};
+    QTest::newRow("import without file") << QStringList{"--config", "c.json", "--import"};
+    QTest::newRow("import without config") << QStringList{"--import", "new.json"};
+}
+
+void DiscoverTest::usage()
+{
+    QFETCH(QStringList, args);
+    const Run run = runService(args);
+    QVERIFY(run.finished);
+    QVERIFY(run.exitCode != 0);
+    QVERIFY2(run.output.startsWith("Usage: "), run.output.constData());
+}
+
+QTEST_GUILESS_MAIN(DiscoverTest)
+#include "tst_discover.moc"

@@ -1,0 +1,229 @@
+#include "agenttestsupport.h"
+#include "configimport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using agenttest::Run;
+using agenttest::runService;
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file below `root`, with its content.
+Snapshot snapshot(const QString &root)
+{
+    Snapshot files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+QByteArray radiosDocument(int n)
+{
+    return QByteArray(R"({"radios":[{"ipAddress":"10.0.0.)") + QByteArray::number(n) + R"("}]})";
+}
+
+} // namespace
+
+class ImportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstImportCreatesTheFolder();
+    void replacesByteForByteAndKeepsABackup();
+    void keepsTheTenNewestBackups();
+    void refusesInvalidDocument_data();
+    void refusesInvalidDocument();
+    void killedBeforeReplaceLeavesTheOldFileWhole();
+
+private:
+    // Where documents to import are put, away from the configuration folder.
+    QString incoming(const QByteArray &bytes)
+    {
+        const QString path = m_dir->filePath(QStringLiteral("incoming/%1.json").arg(++m_documents));
+        if (!writeFile(path, bytes))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    Run import(const QString &config, const QByteArray &bytes)
+    {
+        return runService({"--config", config, "--import", incoming(bytes)});
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_documents = 0;
+    QString m_configDir;
+    QString m_config;
+};
+
+void ImportTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_configDir = m_dir->filePath(QStringLiteral("config"));
+    m_config = m_configDir + QStringLiteral("/tarnwick.json");
+}
+
+void ImportTest::firstImportCreatesTheFolder()
+{
+    const QString config = m_dir->filePath(QStringLiteral("not/there/yet/tarnwick.json"));
+    const Run run = import(config, radiosDocument(1));
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(snapshot(m_dir->filePath(QStringLiteral("not"))),
+             Snapshot({{QStringLiteral("there/yet/tarnwick.json"), radiosDocument(1)}}));
+}
+
+void ImportTest::replacesByteForByteAndKeepsABackup()
+{
+    // Layout, line ends, escapes and members the importer does not know all survive.
+    const QByteArray document =
+        "{\r\n\t\"radios\" : [ {\"name\": \"\xC3\x98rsted \\u00e9\", \"ipAddress\": \"10.0.0.7\",\r\n"
+        "\t\"future\": {\"x\": [1, 2.50, null]}} ],\r\n  \"version\":3 }";
+    const QByteArray previous = "{\"radios\": []}\n";
+    QVERIFY(writeFile(m_config, previous));
+
+    // Far from UTC, so a backup named in local time would show.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("XYZ-5:30"));
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    const Run run = runService({"--config", m_config, "--import", incoming(document)}, environment);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+
+    const Snapshot files = snapshot(m_configDir);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.value(QStringLiteral("tarnwick.json")), document);
+    const QString backup = files.firstKey();
+    QCOMPARE(files.value(backup), previous);
+
+    static const QRegularExpression name(QStringLiteral(R"(^backups/tarnwick-(\d{8}T\d{6}\.\d{3})Z\.json$)"));
+    const QRegularExpressionMatch match = name.match(backup);
+    QVERIFY2(match.hasMatch(), qPrintable(backup));
+    const QString text = match.captured(1);
+    const QDateTime stamp(QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd")),
+                          QTime::fromString(text.mid(9), QStringLiteral("HHmmss.zzz")), Qt::UTC);
+    QVERIFY(stamp.isValid());
+    QVERIFY2(qAbs(stamp.secsTo(started)) < 60, qPrintable(backup));
+}
+
+void ImportTest::keepsTheTenNewestBackups()
+{
+    QVERIFY(writeFile(m_config, radiosDocument(0)));
+    // Not a backup: pruning must leave it alone.
+    QVERIFY(writeFile(m_configDir + QStringLiteral("/backups/notes.txt"), "mine"));
+
+    // All at one instant, as if the clock stood still: the names must still
+    // differ and keep the order the imports happened in.
+    tarnwick::agent::ImportOptions options;
+    const QDateTime instant = QDateTime::currentDateTimeUtc();
+    options.now = [instant] { return instant; };
+    for (int n = 1; n <= 11; ++n) {
+        const tarnwick::agent::ImportResult result =
+            tarnwick::agent::importConfiguration(m_config, incoming(radiosDocument(n)), options);
+        QVERIFY2(result.ok, qPrintable(result.message));
+    }
+
+    QCOMPARE(readFile(m_config), radiosDocument(11));
+    const QDir backups(m_configDir + QStringLiteral("/backups"));
+    QStringList names = backups.entryList(QDir::Files, QDir::Name);
+    QVERIFY(names.removeOne(QStringLiteral("notes.txt")));
+    QByteArrayList kept;
+    for (const QString &name : names)
+        kept << readFile(backups.filePath(name));
+    // Name order is import order: the oldest (document 0) went, 1..10 stayed.
+    QByteArrayList expected;
+    for (int n = 1; n <= 10; ++n)
+        expected << radiosDocument(n);
+    QCOMPARE(kept, expected);
+}
+
+void ImportTest::refusesInvalidDocument_data()
+{
+    QTest::addColumn<QByteArray>("document"); // null: the file does not exist
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no such file") << QByteArray() << "Cannot read";
+    QTest::newRow("empty") << QByteArray("") << "not valid JSON";
+    QTest::newRow("not JSON") << QByteArray(R"({"radios": [)") << "not valid JSON";
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"radios\":[{\"ipAddress\":\"10.0.0.1\",\"name\":\"\xC3\x28\"}]}")
+                                   << "not valid UTF-8";
+    QTest::newRow("list at the top") << QByteArray(R"([{"ipAddress":"10.0.0.1"}])") << "top level";
+    QTest::newRow("no radios") << QByteArray(R"({"radio":[]})") << R"(no "radios" list)";
+    QTest::newRow("radios not a list") << QByteArray(R"({"radios":{"ipAddress":"10.0.0.1"}})")
+                                       << R"("radios" must be a list)";
+    QTest::newRow("radio not an object") << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},"10.0.0.2"]})")
+                                         << R"(Radio 2 in "radios" must be an object)";
+    QTest::newRow("named radio without address")
+        << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},{"name":"Shack"}]})")
+        << R"(Radio 2 ("Shack") has no address)";
+    QTest::newRow("address not text") << QByteArray(R"({"radios":[{"ipAddress":10}]})")
+                                      << "Radio 1 has no address";
+    QTest::newRow("empty address") << QByteArray(R"({"radios":[{"name":"","ipAddress":""}]})")
+                                   << "Radio 1 has no address";
+}
+
+void ImportTest::refusesInvalidDocument()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+
+    QVERIFY(writeFile(m_config, radiosDocument(1)));
+    QVERIFY(writeFile(m_configDir + QStringLiteral("/backups/tarnwick-20240101T000000.000Z.json"),
+                      radiosDocument(0)));
+    const Snapshot before = snapshot(m_configDir);
+
+    const QString path = document.isNull() ? m_dir->filePath(QStringLiteral("missing.json")) : incoming(document);
+    const Run run = runService({"--config", m_config, "--import", path});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QVERIFY2(run.exitCode != 0, run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(expected), run.output.constData());
+    QCOMPARE(snapshot(m_configDir), before);
+}
+
+void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
+{
+    QByteArray previous = radiosDocument(1);
+    previous.append(256 * 1024, ' '); // big enough that a torn write would show
+    QVERIFY(writeFile(m_config, previous));
+    QByteArray replacement = radiosDocument(2);
+    replacement.append(512 * 1024, '\n');
+
+    const Run killed = agenttest::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
+                                             {m_config, incoming(replacement)});
+    QVERIFY(killed.finished);
+    // Only a kill proves it stopped between writing and replacing.
+    QVERIFY2(killed.exitStatus == QProcess::CrashExit, killed.output.constData());
+    QCOMPARE(readFile(m_config), previous);
+
+    // Whatever the killed run left behind does not get in the next one's way.
+    const Run run = import(m_config, replacement);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(readFile(m_config), replacement);
+}
+
+QTEST_GUILESS_MAIN(ImportTest)
+#include "tst_import.moc"
