@@ -116,6 +116,10 @@ void DiscoverTest::reportsTheRadio()
             address = QHostAddress((127u << 24) | host).toString();
             listening = sim.start(address + QStringLiteral(":4992"), identity);
         }
+        // Someone holds port 4992 on every loopback address (a wildcard bind);
+        // parseRadioEndpoint's own test still covers the default port.
+        if (listening.isEmpty() && sim.error().contains(u"in use"))
+            QSKIP(qPrintable(QStringLiteral("port 4992 is taken: ") + sim.error()));
     } else {
         listening = sim.start(QStringLiteral("127.0.0.1:0"), identity);
         address = listening;
