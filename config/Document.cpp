@@ -1,23 +1,45 @@
 #include "config/Document.h"
 
+#include "platform/Json.h"
+#include "platform/Text.h"
+
 #include <QJsonArray>
 
 namespace document {
 
 std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document)
 {
-    const QJsonValue radios = document.toObject().value(QStringLiteral("radios"));
-    if (!document.isObject() || !radios.isArray())
+    if (!document.isObject())
         return std::nullopt;
-    QList<QJsonObject> entries;
+    const QJsonValue radios = document.toObject().value(QStringLiteral("radios"));
+    if (!radios.isArray())
+        return std::nullopt;
     const QJsonArray array = radios.toArray();
+    QList<QJsonObject> entries;
     entries.reserve(array.size());
     for (const QJsonValue &element : array) {
         if (!element.isObject())
-            return std::nullopt;
+            return std::nullopt; // one stray element makes the whole list unusable
         entries.append(element.toObject());
     }
     return entries;
+}
+
+QList<QJsonObject> listedRadios(const QString &draft)
+{
+    const auto parsed = platform::parseJson(draft.toUtf8());
+    const auto *value = std::get_if<QJsonValue>(&parsed);
+    if (!value)
+        return {};
+    return usableRadios(*value).value_or(QList<QJsonObject>());
+}
+
+std::optional<QString> draftText(const QJsonValue &document)
+{
+    const std::optional<QByteArray> bytes = platform::writeJson(document);
+    if (!bytes)
+        return std::nullopt;
+    return platform::decodeUtf8Strict(*bytes);
 }
 
 std::optional<QString> textMember(const QJsonObject &entry, const QString &key)

@@ -4,11 +4,8 @@
 #include "app/ServiceButton.h"
 #include "config/Document.h"
 #include "platform/Files.h"
-#include "platform/Json.h"
-#include "platform/Text.h"
 
 #include <QLabel>
-#include <QListView>
 
 void AppDelegate::reload()
 {
@@ -17,7 +14,7 @@ void AppDelegate::reload()
         emptyConfig(); // a missing file stays missing: only a commit writes it
         return;
     }
-    editor = *text;
+    editor = *text; // as read: the next rewrite reformats it
     refreshRadios();
     status->setText(QStringLiteral("Configuration loaded"));
 }
@@ -25,9 +22,7 @@ void AppDelegate::reload()
 void AppDelegate::refreshRadios()
 {
     const int previous = selectedRow();
-    const auto parsed = platform::parseJson(editor.toUtf8());
-    const auto *document = std::get_if<QJsonValue>(&parsed);
-    entries = document ? document::usableRadios(*document).value_or(QList<QJsonObject>()) : QList<QJsonObject>();
+    entries = document::listedRadios(editor);
 
     m_model->reloadData();
     if (!entries.isEmpty())
@@ -45,12 +40,9 @@ void AppDelegate::json(const QJsonValue &document)
 
 bool AppDelegate::writeDraft(const QJsonValue &document)
 {
-    const std::optional<QByteArray> bytes = platform::writeJson(document);
-    if (!bytes)
-        return false;
-    const std::optional<QString> text = platform::decodeUtf8Strict(*bytes);
+    const std::optional<QString> text = document::draftText(document);
     if (!text)
-        return false;
+        return false; // the draft keeps its text
     editor = *text;
     refreshRadios();
     return true;

@@ -1,0 +1,239 @@
+#include "config/Document.h"
+#include "platform/Json.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+// The document rules on their own: which texts are usable, how members are
+// read, and what the one writer makes of a document.
+class DocumentTest : public QObject {
+    Q_OBJECT
+private slots:
+    void usability_data();
+    void usability();
+    void listedRadiosKeepOrderAndMembers();
+    void textMember_data();
+    void textMember();
+    void enabled_data();
+    void enabled();
+    void numbersSurviveARewrite_data();
+    void numbersSurviveARewrite();
+    void writerSortsKeysAtEveryLevel();
+    void writerRefusesScalars_data();
+    void writerRefusesScalars();
+    void emptyDocumentHasItsTwoMembers();
+};
+
+namespace {
+
+QJsonValue parsed(const QByteArray &text)
+{
+    const auto result = platform::parseJson(text);
+    const auto *value = std::get_if<QJsonValue>(&result);
+    if (!value)
+        qFatal("fixture is not JSON: %s", text.constData());
+    return *value;
+}
+
+// An entry holding one member, written as JSON text ("" leaves it out).
+QJsonObject entryWith(const QByteArray &key, const QByteArray &valueText)
+{
+    if (valueText.isEmpty())
+        return {};
+    return parsed("{\"" + key + "\": " + valueText + "}").toObject();
+}
+
+} // namespace
+
+void DocumentTest::usability_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("radios"); // -1: not usable
+
+    QTest::newRow("no radios yet") << R"({"radios": []})" << 0;
+    QTest::newRow("two objects") << R"({"radios": [{}, {"name": "A"}], "other": 1})" << 2;
+    QTest::newRow("an object and a number") << R"({"radios": [{"name": "A"}, 7]})" << -1;
+    QTest::newRow("an object and null") << R"({"radios": [{"name": "A"}, null]})" << -1;
+    QTest::newRow("an object and an array") << R"({"radios": [{"name": "A"}, []]})" << -1;
+    QTest::newRow("a string element") << R"({"radios": ["10.0.0.1"]})" << -1;
+    QTest::newRow("top level is an array") << R"([{"radios": []}])" << -1;
+    QTest::newRow("radios missing") << R"({"broadcastIntervalMs": 3000})" << -1;
+    QTest::newRow("radios is an object") << R"({"radios": {"name": "A"}})" << -1;
+    QTest::newRow("radios is null") << R"({"radios": null})" << -1;
+    QTest::newRow("Radios in another case") << R"({"Radios": []})" << -1;
+    QTest::newRow("not JSON") << "radios" << -1;
+    QTest::newRow("empty text") << "" << -1;
+    QTest::newRow("truncated") << R"({"radios": [{})" << -1;
+    QTest::newRow("trailing text") << R"({"radios": []} x)" << -1;
+}
+
+void DocumentTest::usability()
+{
+    QFETCH(QString, text);
+    QFETCH(int, radios);
+
+    const auto result = platform::parseJson(text.toUtf8());
+    const auto *value = std::get_if<QJsonValue>(&result);
+    const auto usable = value ? document::usableRadios(*value) : std::nullopt;
+    QCOMPARE(usable.has_value(), radios >= 0);
+    if (usable)
+        QCOMPARE(usable->size(), radios);
+    QCOMPARE(document::listedRadios(text).size(), std::max(radios, 0));
+}
+
+void DocumentTest::listedRadiosKeepOrderAndMembers()
+{
+    const QList<QJsonObject> radios = document::listedRadios(QStringLiteral(
+        R"({"radios": [{"name": "Zulu", "extra": {"b": [1, 2]}}, {"name": "Alpha"}, {"name": "Mike", "enabled": true}]})"));
+    QCOMPARE(radios.size(), 3);
+    QCOMPARE(radios.at(0).value("name").toString(), QStringLiteral("Zulu"));
+    QCOMPARE(radios.at(1).value("name").toString(), QStringLiteral("Alpha"));
+    QCOMPARE(radios.at(2).value("name").toString(), QStringLiteral("Mike"));
+    QCOMPARE(radios.at(0).value("extra"), parsed(R"({"b": [1, 2]})"));
+}
+
+void DocumentTest::textMember_data()
+{
+    QTest::addColumn<QByteArray>("value"); // JSON text; empty: the member is missing
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("string") << QByteArray(R"("FLEX-6600")") << true << QStringLiteral("FLEX-6600");
+    QTest::newRow("empty string") << QByteArray(R"("")") << true << QString();
+    QTest::newRow("non-ASCII string") << QByteArray(R"("K\u00f6ln \u25cf")") << true << QStringLiteral("K\u00f6ln \u25cf");
+    QTest::newRow("integer") << QByteArray("3") << false << QString();
+    QTest::newRow("fraction") << QByteArray("3.5") << false << QString();
+    QTest::newRow("boolean") << QByteArray("true") << false << QString();
+    QTest::newRow("null") << QByteArray("null") << false << QString();
+    QTest::newRow("object") << QByteArray(R"({"text": "x"})") << false << QString();
+    QTest::newRow("array") << QByteArray(R"(["x"])") << false << QString();
+    QTest::newRow("missing") << QByteArray() << false << QString();
+}
+
+void DocumentTest::textMember()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, present);
+    QFETCH(QString, text);
+
+    const auto member = document::textMember(entryWith("version", value), QStringLiteral("version"));
+    QCOMPARE(member.has_value(), present);
+    if (member)
+        QCOMPARE(*member, text);
+}
+
+void DocumentTest::enabled_data()
+{
+    QTest::addColumn<QByteArray>("value"); // JSON text; empty: the member is missing
+    QTest::addColumn<bool>("on");
+
+    QTest::newRow("true") << QByteArray("true") << true;
+    QTest::newRow("false") << QByteArray("false") << false;
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("string true") << QByteArray(R"("true")") << false;
+    QTest::newRow("number 1") << QByteArray("1") << false;
+    QTest::newRow("number 0") << QByteArray("0") << false;
+    QTest::newRow("null") << QByteArray("null") << false;
+    QTest::newRow("array") << QByteArray("[true]") << false;
+    QTest::newRow("object") << QByteArray(R"({"enabled": true})") << false;
+}
+
+void DocumentTest::enabled()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, on);
+    QCOMPARE(document::isEnabled(entryWith("enabled", value)), on);
+}
+
+void DocumentTest::numbersSurviveARewrite_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("default interval") << QByteArray("3000") << QByteArray("3000");
+    QTest::newRow("other interval") << QByteArray("1500") << QByteArray("1500");
+    QTest::newRow("zero") << QByteArray("0") << QByteArray("0");
+    QTest::newRow("negative") << QByteArray("-250") << QByteArray("-250");
+    QTest::newRow("beyond a double's integers") << QByteArray("9007199254740993") << QByteArray("9007199254740993");
+    QTest::newRow("largest 64-bit") << QByteArray("9223372036854775807") << QByteArray("9223372036854775807");
+    QTest::newRow("smallest 64-bit") << QByteArray("-9223372036854775808") << QByteArray("-9223372036854775808");
+    QTest::newRow("fraction") << QByteArray("0.1") << QByteArray("0.1");
+    QTest::newRow("whole fraction") << QByteArray("3000.0") << QByteArray("3000");
+}
+
+void DocumentTest::numbersSurviveARewrite()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, written);
+
+    // At the top level and deep inside an entry, as a rewrite carries them.
+    const QJsonValue document = parsed(R"({"broadcastIntervalMs": )" + read + R"(, "radios": [{"relay": {"port": )" + read + "}}]}");
+    const std::optional<QString> text = document::draftText(document);
+    QVERIFY(text);
+    QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": ") + QString::fromUtf8(written) + QLatin1Char(',')), qPrintable(*text));
+    QVERIFY2(text->contains(QStringLiteral("\"port\": ") + QString::fromUtf8(written) + QLatin1Char('\n')), qPrintable(*text));
+    QCOMPARE(parsed(text->toUtf8()), document);
+}
+
+void DocumentTest::writerSortsKeysAtEveryLevel()
+{
+    const QJsonValue document = parsed(R"({
+        "radios": [{"name": "B", "enabled": false, "zone": {"y": 1, "x": [{"d": 1, "c": 2}]}}, {"name": "A"}],
+        "broadcastIntervalMs": 1500,
+        "Alpha": "upper case sorts first"
+    })");
+    const std::optional<QString> text = document::draftText(document);
+    QVERIFY(text);
+    QCOMPARE(*text, QStringLiteral(R"({
+    "Alpha": "upper case sorts first",
+    "broadcastIntervalMs": 1500,
+    "radios": [
+        {
+            "enabled": false,
+            "name": "B",
+            "zone": {
+                "x": [
+                    {
+                        "c": 2,
+                        "d": 1
+                    }
+                ],
+                "y": 1
+            }
+        },
+        {
+            "name": "A"
+        }
+    ]
+}
+)"));
+}
+
+void DocumentTest::writerRefusesScalars_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("number") << QJsonValue(3000);
+    QTest::newRow("string") << QJsonValue(QStringLiteral("{}"));
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("undefined") << QJsonValue(QJsonValue::Undefined);
+}
+
+void DocumentTest::writerRefusesScalars()
+{
+    QFETCH(QJsonValue, value);
+    QVERIFY(!document::draftText(value));
+}
+
+void DocumentTest::emptyDocumentHasItsTwoMembers()
+{
+    const std::optional<QString> text = document::draftText(document::emptyDocument());
+    QVERIFY(text);
+    QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": 3000,")), qPrintable(*text));
+    const QJsonObject reread = parsed(text->toUtf8()).toObject();
+    QCOMPARE(reread.keys(), QStringList({QStringLiteral("broadcastIntervalMs"), QStringLiteral("radios")}));
+    QCOMPARE(reread.value("radios"), QJsonValue(QJsonArray()));
+    QCOMPARE(document::usableRadios(reread)->size(), 0);
+}
+
+QTEST_APPLESS_MAIN(DocumentTest)
+#include "test_document.moc"

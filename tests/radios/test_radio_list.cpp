@@ -1,0 +1,523 @@
+#include "app/AppDelegate.h"
+#include "app/RadioList.h"
+#include "app/ServiceButton.h"
+#include "config/Document.h"
+#include "Render.h"
+#include "TestPlaces.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QtTest>
+
+// The radio list, the detail panel and the draft, on a real controller and
+// real widgets: the configuration file in a temporary home is the input.
+class RadioListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithoutAFile();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void unusableDocuments_data();
+    void unusableDocuments();
+    void oneEntryShown_data();
+    void oneEntryShown();
+    void selectionDrivesTheDetails();
+    void selectionAfterARefresh_data();
+    void selectionAfterARefresh();
+    void serviceButtonFollowsTheList_data();
+    void serviceButtonFollowsTheList();
+    void reloadKeepsTheTextUntilARewrite();
+    void rewriteKeepsWhatItDoesNotOwn();
+    void failedRewriteKeepsTheDraft();
+    void showFilesOpensTheDataFolder_data();
+    void showFilesOpensTheDataFolder();
+    void threeRadiosRendered();
+    void tenThousandRadiosDrawnOnDemand();
+};
+
+// Records what the desktop was asked to open instead of opening it.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+namespace {
+
+const QString dash = QStringLiteral("\u2014");
+const QString noRadiosTip = QStringLiteral("Add or import a radio before enabling the service.");
+
+// A launched controller whose first service check has come back, with the
+// timer stopped so that no later check touches the service button.
+struct Launched {
+    TestPlaces test;
+    AppDelegate d{test.places};
+
+    Launched()
+    {
+        d.applicationDidFinishLaunching();
+        if (!QTest::qWaitFor([this] { return !d.checkingService; }, 20000))
+            qFatal("the first service check did not come back");
+        d.serviceTimer->stop();
+    }
+
+    void load(const QByteArray &bytes)
+    {
+        test.writeConfig(bytes);
+        d.reload();
+    }
+
+    int rows() const { return d.table->model()->rowCount(); }
+    QString title(int row) const { return d.table->model()->index(row, 0).data(Qt::DisplayRole).toString(); }
+    QString detail(int row) const
+    {
+        return d.table->model()->index(row, 0).data(RadioListModel::DetailLineRole).toString();
+    }
+    QStringList fields() const
+    {
+        QStringList shown;
+        for (const char *key : {"model", "ipAddress", "serialNumber", "callsign", "version"})
+            shown.append(d.values.value(QString::fromLatin1(key))->text());
+        return shown;
+    }
+    QModelIndexList selection() const { return d.table->selectionModel()->selectedRows(); }
+    QPushButton *buttonTitled(const QString &text) const
+    {
+        for (QPushButton *button : d.window->findChildren<QPushButton *>())
+            if (button->text() == text)
+                return button;
+        qFatal("no button %s", qPrintable(text));
+    }
+};
+
+QByteArray radios(int count)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(QJsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
+                                {"ipAddress", QStringLiteral("10.8.%1.%2").arg(i / 250).arg(i % 250 + 1)},
+                                {"serialNumber", QStringLiteral("1000-0000-0000-%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                {"enabled", i % 2 == 0}});
+    return QJsonDocument(QJsonObject{{"broadcastIntervalMs", 3000}, {"radios", list}}).toJson();
+}
+
+QString emptyDocumentText()
+{
+    return *document::draftText(document::emptyDocument());
+}
+
+bool showsNoRadio(const Launched &app)
+{
+    return app.rows() == 0 && app.d.entries.isEmpty() && app.d.detailTitle->text() == QStringLiteral("Add your first radio")
+        && app.fields() == QStringList(5, dash) && !app.d.enabledButton->isChecked() && !app.d.enabledButton->isEnabled()
+        && !app.d.removeButton->isEnabled();
+}
+
+} // namespace
+
+void RadioListTest::firstStartWithoutAFile()
+{
+    Launched app;
+    QVERIFY(showsNoRadio(app));
+    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
+    QCOMPARE(app.d.editor, emptyDocumentText());
+    QVERIFY(!app.d.enableButton->isEnabled());
+    QCOMPARE(app.d.enableButton->toolTip(), noRadiosTip);
+
+    app.buttonTitled(QStringLiteral("Reload"))->click();
+    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
+    QVERIFY(!QFileInfo::exists(app.test.configPath()));
+}
+
+void RadioListTest::unreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: a folder stands where the file should be
+
+    QTest::newRow("Latin-1 name") << QByteArray("{\"radios\": [{\"name\": \"K\xf6ln\"}]}");
+    QTest::newRow("overlong slash") << QByteArray("{\"radios\": [{\"name\": \"a\xc0\xaf\"}]}");
+    QTest::newRow("encoded surrogate") << QByteArray("{\"radios\": [{\"name\": \"\xed\xa0\x80\"}]}");
+    QTest::newRow("cut-off sequence") << QByteArray("{\"radios\": [{\"name\": \"\xe2\x97\"}]}");
+    QTest::newRow("a folder") << QByteArray();
+}
+
+void RadioListTest::unreadableFiles()
+{
+    QFETCH(QByteArray, bytes);
+
+    Launched app;
+    app.load(radios(2));
+    QCOMPARE(app.rows(), 2);
+
+    if (bytes.isEmpty()) {
+        QVERIFY(QFile::remove(app.test.configPath()));
+        QVERIFY(QDir().mkpath(app.test.configPath()));
+    } else {
+        app.test.writeConfig(bytes);
+    }
+    app.d.reload();
+
+    QVERIFY(showsNoRadio(app));
+    QCOMPARE(app.d.editor, emptyDocumentText());
+    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
+    if (!bytes.isEmpty()) {
+        QFile file(app.test.configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+}
+
+void RadioListTest::unusableDocuments_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("an object and a number") << QByteArray(R"({"radios": [{"name": "A", "ipAddress": "10.0.0.1"}, 7]})");
+    QTest::newRow("top level is an array") << QByteArray(R"([{"name": "A", "ipAddress": "10.0.0.1"}])");
+    QTest::newRow("radios is an object") << QByteArray(R"({"radios": {"name": "A"}})");
+    QTest::newRow("no radios member") << QByteArray(R"({"broadcastIntervalMs": 3000})");
+    QTest::newRow("not JSON") << QByteArray("radios = 10.0.0.1\n");
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void RadioListTest::unusableDocuments()
+{
+    QFETCH(QByteArray, text);
+
+    Launched app;
+    app.load(radios(3));
+    app.d.table->selectionModel()->clearSelection();
+    app.load(text);
+
+    QVERIFY(showsNoRadio(app));
+    QCOMPARE(app.d.editor, QString::fromUtf8(text));
+    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(app.selection().isEmpty());
+    QVERIFY(!app.d.enableButton->isEnabled());
+    QCOMPARE(app.d.enableButton->toolTip(), noRadiosTip);
+}
+
+void RadioListTest::oneEntryShown_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("fields"); // model, IP address, serial number, callsign, firmware
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("every member")
+        << QByteArray(R"({"name": "Shack 6600", "model": "FLEX-6600", "ipAddress": "10.8.0.20", "serialNumber": "1219-4107-6600-7718",
+                          "callsign": "W1AW", "version": "3.5.8.100", "enabled": true})")
+        << "Shack 6600" << "10.8.0.20  \u00b7  Enabled" << "Shack 6600"
+        << QStringList{"FLEX-6600", "10.8.0.20", "1219-4107-6600-7718", "W1AW", "3.5.8.100"} << true;
+    QTest::newRow("no name") << QByteArray(R"({"ipAddress": "10.8.0.21", "enabled": false})") << "Radio"
+                             << "10.8.0.21  \u00b7  Disabled" << "Select a radio" << QStringList{dash, "10.8.0.21", dash, dash, dash} << false;
+    QTest::newRow("no address") << QByteArray(R"({"name": "Portable", "enabled": true})") << "Portable" << "  \u00b7  Enabled"
+                                << "Portable" << QStringList(5, dash) << true;
+    QTest::newRow("nothing but unknown members") << QByteArray(R"({"relay": "yes"})") << "Radio" << "  \u00b7  Disabled"
+                                                 << "Select a radio" << QStringList(5, dash) << false;
+    QTest::newRow("other types in text members")
+        << QByteArray(R"({"name": 6600, "model": null, "ipAddress": ["10.8.0.22"], "serialNumber": true, "callsign": {"call": "W1AW"},
+                          "version": 3.5, "enabled": true})")
+        << "Radio" << "  \u00b7  Enabled" << "Select a radio" << QStringList(5, dash) << true;
+    QTest::newRow("firmware as a number") << QByteArray(R"({"name": "Club", "version": 358100, "enabled": true})") << "Club"
+                                          << "  \u00b7  Enabled" << "Club" << QStringList(5, dash) << true;
+    QTest::newRow("enabled missing") << QByteArray(R"({"name": "Attic", "ipAddress": "10.8.0.23"})") << "Attic"
+                                     << "10.8.0.23  \u00b7  Disabled" << "Attic" << QStringList{dash, "10.8.0.23", dash, dash, dash} << false;
+    QTest::newRow("enabled as the string true")
+        << QByteArray(R"({"name": "Attic", "enabled": "true"})") << "Attic" << "  \u00b7  Disabled" << "Attic" << QStringList(5, dash) << false;
+    QTest::newRow("enabled as the number 1")
+        << QByteArray(R"({"name": "Attic", "enabled": 1})") << "Attic" << "  \u00b7  Disabled" << "Attic" << QStringList(5, dash) << false;
+}
+
+void RadioListTest::oneEntryShown()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, fields);
+    QFETCH(bool, checked);
+
+    Launched app;
+    app.load(R"({"broadcastIntervalMs": 3000, "radios": [)" + entry + "]}");
+
+    QCOMPARE(app.rows(), 1);
+    QCOMPARE(app.title(0), title);
+    QCOMPARE(app.detail(0), detail);
+    QCOMPARE(app.selection().size(), 1);
+    QCOMPARE(app.d.detailTitle->text(), heading);
+    QCOMPARE(app.fields(), fields);
+    QCOMPARE(app.d.enabledButton->isChecked(), checked);
+    QVERIFY(app.d.enabledButton->isEnabled());
+    QVERIFY(app.d.removeButton->isEnabled());
+}
+
+void RadioListTest::selectionDrivesTheDetails()
+{
+    Launched app;
+    app.load(radios(3));
+    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 0"));
+
+    app.d.table->selectionModel()->clearSelection();
+    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Select a radio"));
+    QCOMPARE(app.fields(), QStringList(5, dash));
+    QVERIFY(!app.d.enabledButton->isEnabled());
+    QVERIFY(!app.d.enabledButton->isChecked());
+    QVERIFY(!app.d.removeButton->isEnabled());
+
+    // A click on the second row, as the user makes it.
+    const QRect second = app.d.table->visualRect(app.d.table->model()->index(1, 0));
+    QTest::mouseClick(app.d.table->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 1"));
+    QCOMPARE(app.fields(), (QStringList{dash, "10.8.0.2", "1000-0000-0000-0001", dash, dash}));
+    QVERIFY(!app.d.enabledButton->isChecked());
+    QVERIFY(app.d.enabledButton->isEnabled());
+    QVERIFY(app.d.removeButton->isEnabled());
+}
+
+void RadioListTest::selectionAfterARefresh_data()
+{
+    QTest::addColumn<int>("before");   // radios in the first load
+    QTest::addColumn<int>("selected"); // row selected then; -1: none
+    QTest::addColumn<int>("after");    // radios in the second load
+    QTest::addColumn<int>("expected"); // row selected afterwards; -1: none
+
+    QTest::newRow("nothing selected") << 3 << -1 << 3 << 0;
+    QTest::newRow("row kept") << 3 << 1 << 3 << 1;
+    QTest::newRow("last of a longer list") << 5 << 4 << 3 << 2;
+    QTest::newRow("list grew") << 2 << 1 << 6 << 1;
+    QTest::newRow("list emptied") << 3 << 2 << 0 << -1;
+    QTest::newRow("first radio arrives") << 0 << -1 << 1 << 0;
+}
+
+void RadioListTest::selectionAfterARefresh()
+{
+    QFETCH(int, before);
+    QFETCH(int, selected);
+    QFETCH(int, after);
+    QFETCH(int, expected);
+
+    Launched app;
+    app.load(radios(before));
+    if (selected < 0)
+        app.d.table->selectionModel()->clearSelection();
+    else
+        app.d.table->setCurrentIndex(app.d.table->model()->index(selected, 0));
+
+    app.test.writeConfig(radios(after));
+    app.buttonTitled(QStringLiteral("Reload"))->click();
+
+    QCOMPARE(app.rows(), after);
+    const QModelIndexList selection = app.selection();
+    if (expected < 0) {
+        QVERIFY(selection.isEmpty());
+        QVERIFY(showsNoRadio(app));
+    } else {
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(selection.first().row(), expected);
+        QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio %1").arg(expected));
+    }
+}
+
+void RadioListTest::serviceButtonFollowsTheList_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("no radios, stopped") << 0 << false << false << false;
+    QTest::newRow("no radios, running") << 0 << false << true << true;
+    QTest::newRow("no radios, running, busy") << 0 << true << true << false;
+    QTest::newRow("radios, stopped") << 2 << false << false << true;
+    QTest::newRow("radios, busy") << 2 << true << false << false;
+    QTest::newRow("radios, running, busy") << 2 << true << true << false;
+}
+
+void RadioListTest::serviceButtonFollowsTheList()
+{
+    QFETCH(int, count);
+    QFETCH(bool, busy);
+    QFETCH(bool, active);
+    QFETCH(bool, enabled);
+
+    Launched app;
+    app.load(radios(2 - count)); // the opposite state first, so both properties must change
+    app.d.busy = busy;
+    app.d.enableButton->setActive(active);
+    app.load(radios(count));
+
+    QCOMPARE(app.rows(), count); // reload does not wait for the busy gate
+    QCOMPARE(app.d.enableButton->isEnabled(), enabled);
+    QCOMPARE(app.d.enableButton->toolTip(), count == 0 ? noRadiosTip : QString());
+}
+
+void RadioListTest::reloadKeepsTheTextUntilARewrite()
+{
+    const QByteArray file = "{\r\n  \"radios\" : [ { \"name\" : \"Shack\", \"enabled\" : true } ],\r\n"
+                            "\t\"broadcastIntervalMs\":1500.0 }\r\n";
+    Launched app;
+    app.load(file);
+    QCOMPARE(app.d.editor, QString::fromUtf8(file));
+    QCOMPARE(app.title(0), QStringLiteral("Shack"));
+    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+
+    app.d.json(QJsonDocument::fromJson(app.d.editor.toUtf8()).object());
+    QCOMPARE(app.d.editor, QStringLiteral(R"({
+    "broadcastIntervalMs": 1500,
+    "radios": [
+        {
+            "enabled": true,
+            "name": "Shack"
+        }
+    ]
+}
+)"));
+}
+
+void RadioListTest::rewriteKeepsWhatItDoesNotOwn()
+{
+    Launched app;
+    app.load(R"({"radios": [
+        {"name": "Zulu", "ipAddress": "10.8.0.30", "enabled": true, "relayPort": 4992, "tags": ["b", "a"],
+         "route": {"via": "wg0", "metric": 9223372036854775807}},
+        {"name": "Alpha", "ipAddress": "10.8.0.31", "enabled": false, "notes": null}
+    ], "broadcastIntervalMs": 2500, "vpn": {"peer": "home", "keepalive": 25, "mtu": 1420.5}, "Version": 2})");
+    QCOMPARE(app.rows(), 2);
+
+    // A rewrite as the radio edits make one: the list, changed, goes back into the document.
+    app.d.entries[1].insert(QStringLiteral("enabled"), true);
+    QJsonObject document = QJsonDocument::fromJson(app.d.editor.toUtf8()).object();
+    document.insert(QStringLiteral("radios"), document::toArray(app.d.entries));
+    app.d.json(document);
+
+    QCOMPARE(app.d.editor, QStringLiteral(R"({
+    "Version": 2,
+    "broadcastIntervalMs": 2500,
+    "radios": [
+        {
+            "enabled": true,
+            "ipAddress": "10.8.0.30",
+            "name": "Zulu",
+            "relayPort": 4992,
+            "route": {
+                "metric": 9223372036854775807,
+                "via": "wg0"
+            },
+            "tags": [
+                "b",
+                "a"
+            ]
+        },
+        {
+            "enabled": true,
+            "ipAddress": "10.8.0.31",
+            "name": "Alpha",
+            "notes": null
+        }
+    ],
+    "vpn": {
+        "keepalive": 25,
+        "mtu": 1420.5,
+        "peer": "home"
+    }
+}
+)"));
+    QCOMPARE(app.detail(1), QStringLiteral("10.8.0.31  \u00b7  Enabled"));
+    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+}
+
+void RadioListTest::failedRewriteKeepsTheDraft()
+{
+    Launched app;
+    app.load(radios(2));
+    const QString before = app.d.editor;
+    app.d.table->setCurrentIndex(app.d.table->model()->index(1, 0));
+
+    app.d.json(QJsonValue(QStringLiteral("not a document")));
+    QCOMPARE(app.d.editor, before);
+    QCOMPARE(app.rows(), 2);
+    QCOMPARE(app.selection().first().row(), 1);
+    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+}
+
+void RadioListTest::showFilesOpensTheDataFolder_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("folder present") << true;
+    QTest::newRow("folder not made yet") << false;
+}
+
+void RadioListTest::showFilesOpensTheDataFolder()
+{
+    QFETCH(bool, folderExists);
+
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    Launched app;
+    const QString folder = app.test.places.inHome(QStringLiteral("Library/Application Support/TarnwickPro"));
+    if (folderExists)
+        app.load(radios(1));
+    const QString statusBefore = app.d.status->text();
+
+    app.buttonTitled(QStringLiteral("Show Files"))->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    QCOMPARE(app.d.status->text(), statusBefore);
+    QCOMPARE(app.d.status->toolTip(), QString());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(QFileInfo::exists(folder), folderExists);
+}
+
+void RadioListTest::threeRadiosRendered()
+{
+    Launched app;
+    app.load(R"({"broadcastIntervalMs": 3000, "radios": [
+        {"name": "Shack FLEX-6600", "model": "FLEX-6600", "ipAddress": "10.8.0.20", "serialNumber": "1219-4107-6600-7718",
+         "callsign": "W1AW", "version": "3.5.8.100", "enabled": true},
+        {"name": "Remote 8600 at the club station with a long name", "model": "FLEX-8600", "ipAddress": "10.8.0.21",
+         "serialNumber": "2318-1102-8600-0042", "callsign": "K1TTT", "version": "3.6.1.27", "enabled": false},
+        {"model": "FLEX-6400", "ipAddress": "10.8.0.22", "serialNumber": "0000-0000-0000-0000", "enabled": true}
+    ]})");
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window));
+    QCOMPARE(app.rows(), 3);
+    QCOMPARE(app.detail(1), QStringLiteral("10.8.0.21  \u00b7  Disabled"));
+    QCOMPARE(app.title(2), QStringLiteral("Radio"));
+    saveRendering(app.d.window, QStringLiteral("main-window-three-radios"));
+
+    app.d.table->setCurrentIndex(app.d.table->model()->index(2, 0));
+    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Select a radio"));
+    saveRendering(app.d.window, QStringLiteral("main-window-unnamed-radio-selected"));
+}
+
+void RadioListTest::tenThousandRadiosDrawnOnDemand()
+{
+    Launched app;
+    app.load(radios(10000));
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window));
+    QCOMPARE(app.rows(), 10000);
+    QCOMPARE(app.title(9999), QStringLiteral("Radio 9999"));
+    // Rows are painted by the list's delegate, not built as widgets.
+    QVERIFY(app.d.table->viewport()->findChildren<QWidget *>().size() < 5);
+
+    app.d.table->setCurrentIndex(app.d.table->model()->index(9999, 0));
+    app.d.table->scrollTo(app.d.table->currentIndex());
+    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 9999"));
+    QVERIFY(app.d.table->viewport()->rect().intersects(app.d.table->visualRect(app.d.table->currentIndex())));
+}
+
+QTEST_MAIN(RadioListTest)
+#include "test_radio_list.moc"
