@@ -41,8 +41,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     reload();
 
+    QApplication::setQuitOnLastWindowClosed(true); // closing the main window quits
     const QRect screen = window->screen()->availableGeometry();
-    window->move(screen.center() - window->rect().center());
+    window->move(screen.x() + (screen.width() - window->width()) / 2, screen.y() + (screen.height() - window->height()) / 2);
     window->show();
     window->raise();
     window->activateWindow();

@@ -44,7 +44,6 @@ void AppDelegate::buildWindow()
         window->setMenuBar(m_menuBar);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
-    content->setMinimumSize(880, 580);
     window->setCentralWidget(content);
 
     auto *main = column(18);
@@ -150,6 +149,10 @@ void AppDelegate::buildWindow()
     statusLine->setAlignment(Qt::AlignCenter);
     status = statusLine;
     main->addWidget(status);
+
+    // 880 x 580 at least, and never less than the controls need: squeezing below that would make
+    // the column's items overlap, where a window laid out by constraints would stop growing smaller.
+    content->setMinimumSize(QSize(880, 580).expandedTo(main->minimumSize()));
 
     // The menu bar sits inside the window except where the system shows it globally.
     const int menuHeight = window->menuBar()->isNativeMenuBar() ? 0 : window->menuBar()->sizeHint().height();
