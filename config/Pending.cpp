@@ -1,8 +1,6 @@
 #include "app/AppDelegate.h"
 
-// Saving, adding, importing and editing radios are not built yet.
-void AppDelegate::save() {}
-void AppDelegate::writeConfig() {}
+// Adding, importing and editing radios are not built yet.
 void AppDelegate::addRadio() {}
 void AppDelegate::importConfig() {}
 void AppDelegate::toggleRadio() {}
