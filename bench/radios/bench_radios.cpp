@@ -1,0 +1,111 @@
+#include "app/AppDelegate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListView>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What loading a configuration costs as the radio list grows, and whether
+// drawing the list stays flat: only the visible rows are painted.
+class RadiosBenchmark : public QObject {
+    Q_OBJECT
+private slots:
+    void reloadAndRefresh_data();
+    void reloadAndRefresh();
+    void refreshOnly_data();
+    void refreshOnly();
+    void drawList_data();
+    void drawList();
+};
+
+namespace {
+
+QByteArray configuration(int count)
+{
+    QJsonArray radios;
+    for (int i = 0; i < count; ++i)
+        radios.append(QJsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
+                                  {"model", QStringLiteral("FLEX-6600")},
+                                  {"ipAddress", QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1)},
+                                  {"serialNumber", QStringLiteral("1219-4107-%1").arg(i, 9, 10, QLatin1Char('0'))},
+                                  {"callsign", QStringLiteral("W1AW")},
+                                  {"version", QStringLiteral("3.5.8.100")},
+                                  {"enabled", i % 3 != 0}});
+    return QJsonDocument(QJsonObject{{"broadcastIntervalMs", 3000}, {"radios", radios}}).toJson();
+}
+
+// A controller with its window built around a configuration file of `count` radios.
+struct Loaded {
+    QTemporaryDir root;
+    platform::Places places;
+    AppDelegate d;
+
+    explicit Loaded(int count)
+        : places(platform::Places::forBundle(root.path() + "/TarnwickPro.app", root.path(), root.path(), 501))
+        , d(places)
+    {
+        QDir().mkpath(QFileInfo(d.configURL).absolutePath());
+        QFile file(d.configURL);
+        if (!file.open(QIODevice::WriteOnly) || file.write(configuration(count)) < 0)
+            qFatal("cannot write the configuration");
+        file.close();
+        d.buildWindow();
+        d.reload();
+        if (d.entries.size() != count)
+            qFatal("the configuration did not load");
+    }
+};
+
+void counts()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {10, 1000, 10000})
+        QTest::addRow("%d radios", count) << count;
+}
+
+} // namespace
+
+void RadiosBenchmark::reloadAndRefresh_data() { counts(); }
+
+void RadiosBenchmark::reloadAndRefresh()
+{
+    QFETCH(int, count);
+    Loaded loaded(count);
+    QBENCHMARK {
+        loaded.d.reload(); // reads the file, then refreshRadios()
+    }
+    QCOMPARE(loaded.d.entries.size(), count);
+}
+
+void RadiosBenchmark::refreshOnly_data() { counts(); }
+
+void RadiosBenchmark::refreshOnly()
+{
+    QFETCH(int, count);
+    Loaded loaded(count);
+    QBENCHMARK {
+        loaded.d.refreshRadios();
+    }
+    QCOMPARE(loaded.d.entries.size(), count);
+}
+
+void RadiosBenchmark::drawList_data() { counts(); }
+
+void RadiosBenchmark::drawList()
+{
+    QFETCH(int, count);
+    Loaded loaded(count);
+    loaded.d.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(loaded.d.window));
+    QBENCHMARK {
+        const QPixmap picture = loaded.d.table->viewport()->grab();
+        QVERIFY(!picture.isNull());
+    }
+}
+
+QTEST_MAIN(RadiosBenchmark)
+#include "bench_radios.moc"
