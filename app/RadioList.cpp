@@ -15,6 +15,7 @@ constexpr int insetX = 8;  // the row's own edge insets
 constexpr int insetTop = 10;
 constexpr int lineSpacing = 5;
 constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
+QColor accentColor() { return QColor(0, 100, 225); } // selected content, light appearance
 } // namespace
 
 RadioListModel::RadioListModel(const QList<QJsonObject> &entries, QObject *parent)
@@ -63,10 +64,13 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect;
-    if (option.state & QStyle::State_Selected) {
+    const bool selected = option.state & QStyle::State_Selected;
+    // As the inset table style does: the accent colour while the list has the focus, grey otherwise.
+    const bool emphasized = selected && option.widget && option.widget->hasFocus() && (option.state & QStyle::State_Active);
+    if (selected) {
         QPainterPath path;
         path.addRoundedRect(QRectF(cell.adjusted(selectionInset, 2, -selectionInset, -2)), 6, 6);
-        painter->fillPath(path, QColor(0, 0, 0, 26));
+        painter->fillPath(path, emphasized ? accentColor() : QColor(0, 0, 0, 26));
     }
 
     const QFont titleFont = styles::systemFont(14, QFont::DemiBold);
@@ -76,14 +80,14 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QRect line(cell.left() + insetX + selectionInset, cell.top() + insetTop, textWidth, titleMetrics.height());
 
     painter->setFont(titleFont);
-    painter->setPen(styles::labelColor());
+    painter->setPen(emphasized ? QColor(Qt::white) : styles::labelColor());
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
 
     const QFontMetrics detailMetrics(detailFont);
     line.moveTop(line.bottom() + 1 + lineSpacing);
     line.setHeight(detailMetrics.height());
     painter->setFont(detailFont);
-    painter->setPen(styles::secondaryLabelColor());
+    painter->setPen(emphasized ? QColor(255, 255, 255, 217) : styles::secondaryLabelColor());
     const QString detail = index.data(RadioListModel::DetailLineRole).toString();
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
     painter->restore();

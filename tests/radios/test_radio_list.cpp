@@ -499,6 +499,8 @@ void RadioListTest::threeRadiosRendered()
     saveRendering(app.d.window, QStringLiteral("main-window-three-radios"));
 
     app.d.table->setCurrentIndex(app.d.table->model()->index(2, 0));
+    app.d.table->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(app.d.table->hasFocus(), 20000);
     QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Select a radio"));
     saveRendering(app.d.window, QStringLiteral("main-window-unnamed-radio-selected"));
 }
