@@ -2,6 +2,7 @@
 
 #include "app/Styles.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,8 +29,12 @@ void ServiceButton::paintEvent(QPaintEvent *)
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     painter.fillPath(path, plate);
 
-    // Drawn centred on the bounds; a title wider than the button is cut at its edges.
-    painter.setFont(styles::systemFont(13, QFont::DemiBold));
+    // Placed by its measured size: a title wider than the button stays centred and is cut at both edges.
+    const QFont font = styles::systemFont(13, QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const QSizeF title(metrics.horizontalAdvance(text()), metrics.height());
+    const QPointF origin((width() - title.width()) * 0.5, (height() - title.height()) * 0.5);
+    painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextDontClip, text());
+    painter.drawText(origin + QPointF(0, metrics.ascent()), text());
 }
