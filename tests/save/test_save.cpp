@@ -1,0 +1,443 @@
+#include "app/AppDelegate.h"
+#include "platform/Json.h"
+#include "Modal.h"
+#include "Render.h"
+#include "TestPlaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+// A save on a real controller: the check in the background against the fake
+// service executable, then the commit through its import job.
+class SaveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void completeConfigurationCommitsWithoutProbing_data();
+    void completeConfigurationCommitsWithoutProbing();
+    void missingDetailsAreReadBeforeTheCommit_data();
+    void missingDetailsAreReadBeforeTheCommit();
+    void failedCheckReloadsTheDraft_data();
+    void failedCheckReloadsTheDraft();
+    void reloadDuringTheCheck_data();
+    void reloadDuringTheCheck();
+    void failedCommitReloadsTheDraftAndRemovesTheFile_data();
+    void failedCommitReloadsTheDraftAndRemovesTheFile();
+    void saveWhileBusyDoesNothing();
+};
+
+namespace {
+
+const QString checking = QStringLiteral("Checking radio identities before saving\u2026");
+const QString saved = QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically.");
+const QString notSaved = QStringLiteral("Not saved; existing configuration unchanged.");
+const QString cannotSave = QStringLiteral("Cannot save until radio details are resolved: ");
+
+QString complete(const QString &address, const QString &serial)
+{
+    return QStringLiteral(R"({"ipAddress": "%1", "name": "Shack", "model": "FLEX-6600", "serialNumber": "%2",
+      "callsign": "G4TWK", "version": "3.7.4", "enabled": true})")
+        .arg(address, serial);
+}
+
+// Hand-written layout, so a text that went through the writer is told apart from the file as read.
+QByteArray configText(const QStringList &radios)
+{
+    return QStringLiteral("{ \"radios\": [%1],\n  \"owner\": \"club\", \"broadcastIntervalMs\": 1500 }\n").arg(radios.join(u", ")).toUtf8();
+}
+
+QJsonObject parsedObject(const QByteArray &json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        qFatal("not a JSON object: %s", json.constData());
+    return document.object();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The discover job answers from a file per address (none: it fails as the real one does for a
+// silent radio); the import job keeps a copy of the document it was handed.
+QString serviceBehaviour(bool holdProbes)
+{
+    return QStringLiteral(R"(case "$1" in
+--discover)
+  %1
+  if [ -e "$0.answer-$2" ]; then echo 'Asking the radio'; cat "$0.answer-$2"; printf '\n\n'; exit 0; fi
+  echo "No radio answers at $2"; exit 1 ;;
+--config)
+  cp "$4" "$0.imported"
+  if [ -e "$0.import-says" ]; then cat "$0.import-says"; exit 3; fi ;;
+esac)")
+        .arg(holdProbes ? QStringLiteral("gate probe") : QString());
+}
+
+// What the user saw when a dialog opened, and the state behind it at that moment.
+struct Seen {
+    bool shown = false;
+    QStringList texts;
+    QString status;
+    QString draft;
+    bool busy = true;
+};
+
+void answerOk(AppDelegate &delegate, Seen &seen, const QString &rendering = {})
+{
+    whenModal([&delegate, &seen, rendering](QWidget *modal) {
+        seen.shown = true;
+        for (const QLabel *label : modal->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                seen.texts.append(label->text());
+        seen.status = delegate.status->text();
+        seen.draft = delegate.editor;
+        seen.busy = delegate.busy;
+        if (!rendering.isEmpty())
+            saveRendering(modal, rendering);
+        for (QPushButton *button : modal->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("OK"))
+                button->click();
+    });
+}
+
+struct Saving {
+    TestPlaces test;
+    std::unique_ptr<AppDelegate> delegate;
+
+    explicit Saving(const QByteArray &config, bool holdProbes = false)
+    {
+        if (!config.isNull())
+            test.writeConfig(config);
+        test.service->setBehaviour(serviceBehaviour(holdProbes));
+    }
+
+    // The window without the launch's timers: nothing runs but what the test starts.
+    AppDelegate &open()
+    {
+        delegate = std::make_unique<AppDelegate>(test.places);
+        delegate->buildMenus();
+        delegate->buildWindow();
+        delegate->reload();
+        return *delegate;
+    }
+
+    // The radio's details on one line, as the discover job prints them.
+    void answer(const QString &address, const QString &details) const
+    {
+        QFile file(test.service->path() + QStringLiteral(".answer-") + address);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(parsedObject(details.toUtf8())).toJson(QJsonDocument::Compact));
+    }
+
+    // The runs of one job, told apart by the option that names it.
+    QList<QStringList> runs(const QString &job) const
+    {
+        QList<QStringList> result;
+        for (const QStringList &call : test.service->calls())
+            if (call.contains(job))
+                result.append(call);
+        return result;
+    }
+    QStringList probedAddresses() const
+    {
+        QStringList addresses;
+        for (const QStringList &call : runs(QStringLiteral("--discover")))
+            addresses.append(call.value(1));
+        return addresses;
+    }
+    QByteArray imported() const { return readFile(test.service->path() + QStringLiteral(".imported")); }
+    QStringList tempFiles() const { return QDir(test.places.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+    // Starts a save and waits until it has come back and been shown.
+    bool saveAndWait() const
+    {
+        QSignalSpy finished(delegate.get(), &AppDelegate::saveFinished);
+        delegate->save();
+        return finished.wait(20000) && finished.count() == 1;
+    }
+};
+
+} // namespace
+
+void SaveTest::completeConfigurationCommitsWithoutProbing_data()
+{
+    QTest::addColumn<QStringList>("radios");
+    QTest::newRow("two radios on record") << QStringList{complete("10.8.0.21", "1019-4321-6600-7788"),
+                                                         complete("10.8.0.35", "2211-0070-8400-1100")};
+    QTest::newRow("no radios") << QStringList{};
+}
+
+void SaveTest::completeConfigurationCommitsWithoutProbing()
+{
+    QFETCH(QStringList, radios);
+    Saving saving(configText(radios));
+    AppDelegate &delegate = saving.open();
+
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.save();
+    QCOMPARE(delegate.status->text(), checking);
+    QVERIFY(delegate.busy);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!delegate.busy);
+    QCOMPARE(delegate.status->text(), saved);
+
+    QVERIFY(saving.runs(QStringLiteral("--discover")).isEmpty());
+    const QList<QStringList> imports = saving.runs(QStringLiteral("--import"));
+    QCOMPARE(saving.test.service->calls().size(), 1);
+    QCOMPARE(imports.size(), 1);
+    const QStringList &arguments = imports.first();
+    QCOMPARE(arguments.size(), 4);
+    QCOMPARE(arguments.mid(0, 3), (QStringList{"--config", saving.test.configPath(), "--import"}));
+    const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(saving.test.places.temp)
+                                  + QStringLiteral("/TarnwickPro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"));
+    QVERIFY2(name.match(arguments[3]).hasMatch(), qPrintable(arguments[3]));
+    QVERIFY(saving.tempFiles().isEmpty());
+
+    // The draft is what was committed: the file's document through the writer, keys sorted.
+    const QByteArray written = platform::writeJson(parsedObject(configText(radios))).value();
+    QCOMPARE(saving.imported(), written);
+    QCOMPARE(delegate.editor.toUtf8(), written);
+    QCOMPARE(delegate.entries.size(), radios.size());
+}
+
+void SaveTest::missingDetailsAreReadBeforeTheCommit_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("placeholder serial taken without comparison")
+        << R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})"
+        << R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4"})"
+        << complete("10.8.0.21", "1019-4321-6600-7788");
+    QTest::newRow("empty version refreshed")
+        << R"({"ipAddress": "10.8.0.21", "name": "Old name", "serialNumber": "1019-4321-6600-7788", "callsign": "G4OLD",
+               "version": "", "enabled": true})"
+        << R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4",
+               "enabled": false})"
+        << complete("10.8.0.21", "1019-4321-6600-7788");
+}
+
+void SaveTest::missingDetailsAreReadBeforeTheCommit()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+
+    Saving saving(configText({complete("10.8.0.35", "2211-0070-8400-1100"), entry}));
+    saving.answer(QStringLiteral("10.8.0.21"), answer);
+    AppDelegate &delegate = saving.open();
+    QVERIFY(saving.saveAndWait());
+
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(saving.probedAddresses(), QStringList{"10.8.0.21"});
+    const QJsonObject committed = parsedObject(saving.imported());
+    QCOMPARE(committed.value("radios").toArray().at(1).toObject(), parsedObject(expected.toUtf8()));
+    QCOMPARE(committed.value("broadcastIntervalMs").toInteger(), 1500);
+    QCOMPARE(delegate.editor.toUtf8(), saving.imported());
+    QCOMPARE(delegate.entries.value(1).value("name").toString(), QStringLiteral("Shack"));
+}
+
+void SaveTest::failedCheckReloadsTheDraft_data()
+{
+    QTest::addColumn<QStringList>("radios"); // the draft's radios; the file holds one radio on record
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("probed");
+
+    const QString stale = QStringLiteral(R"({"ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788", "version": ""})");
+    QTest::newRow("radio reports another serial")
+        << QStringList{stale}
+        << cannotSave + QStringLiteral(u"The operation couldn\u2019t be completed. (Radio serial does not match at 10.8.0.21 error 1.)")
+        << QStringList{"10.8.0.21"};
+    QTest::newRow("radio without an address")
+        << QStringList{R"({"serialNumber": "0000-0000-0000-0000", "name": "Nowhere"})"}
+        << cannotSave + QStringLiteral(u"The operation couldn\u2019t be completed. (Missing radio address error 1.)") << QStringList{};
+    QTest::newRow("second of three fails, the third is never probed")
+        << QStringList{R"({"ipAddress": "10.8.0.1", "version": ""})", R"({"ipAddress": "10.8.0.2", "version": ""})",
+                       R"({"ipAddress": "10.8.0.3", "version": ""})"}
+        << cannotSave + QStringLiteral("No radio answers at 10.8.0.2\n") << QStringList{"10.8.0.1", "10.8.0.2"};
+}
+
+void SaveTest::failedCheckReloadsTheDraft()
+{
+    QFETCH(QStringList, radios);
+    QFETCH(QString, title);
+    QFETCH(QStringList, probed);
+
+    const QByteArray file = configText({complete("10.8.0.9", "1019-4321-6600-7788")});
+    Saving saving(file);
+    for (const QString address : {"10.8.0.1", "10.8.0.3"})
+        saving.answer(address, R"({"name": "A", "serialNumber": "1", "version": "1"})");
+    saving.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
+    AppDelegate &delegate = saving.open();
+    delegate.json(parsedObject(configText(radios))); // an edit the check will refuse
+
+    Seen seen;
+    answerOk(delegate, seen, QString::fromLatin1(QTest::currentDataTag()).startsWith("radio reports") ? "save-refused" : QString());
+    QVERIFY(saving.saveAndWait());
+
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.texts, QStringList{title});
+    QVERIFY(!seen.busy);
+    // Reloaded before the dialog, as read, and the status set after it.
+    QCOMPARE(seen.draft.toUtf8(), file);
+    QCOMPARE(seen.status, QStringLiteral("Configuration loaded"));
+    QCOMPARE(delegate.status->text(), notSaved);
+    QCOMPARE(delegate.editor.toUtf8(), file);
+    QCOMPARE(delegate.entries.size(), 1);
+
+    QCOMPARE(saving.probedAddresses(), probed);
+    QVERIFY(saving.runs(QStringLiteral("--import")).isEmpty());
+    QCOMPARE(readFile(saving.test.configPath()), file);
+}
+
+void SaveTest::reloadDuringTheCheck_data()
+{
+    QTest::addColumn<bool>("fileChanged");
+    QTest::newRow("with a different file") << true;
+    QTest::newRow("with an identical file") << false;
+}
+
+void SaveTest::reloadDuringTheCheck()
+{
+    QFETCH(bool, fileChanged);
+    const QByteArray file = configText({R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})"});
+    Saving saving(file, true);
+    saving.answer(QStringLiteral("10.8.0.21"),
+                  R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4"})");
+    AppDelegate &delegate = saving.open();
+    QPushButton *reloadButton = nullptr;
+    for (QPushButton *button : delegate.window->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Reload"))
+            reloadButton = button;
+    QVERIFY(reloadButton);
+
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.save();
+    QTRY_VERIFY_WITH_TIMEOUT(saving.test.service->waitingAt(QStringLiteral("probe")), 20000);
+
+    const QByteArray changed = configText({complete("10.8.0.35", "2211-0070-8400-1100")});
+    if (fileChanged)
+        saving.test.writeConfig(changed);
+    // The press goes through the event loop while the probe is held: the window answers meanwhile.
+    QTimer::singleShot(0, reloadButton, &QPushButton::click);
+    QTRY_COMPARE_WITH_TIMEOUT(delegate.status->text(), QStringLiteral("Configuration loaded"), 20000);
+    QVERIFY(delegate.busy);
+    QVERIFY(finished.isEmpty());
+
+    Seen seen;
+    if (fileChanged)
+        answerOk(delegate, seen);
+    saving.test.service->open(QStringLiteral("probe"));
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!delegate.busy);
+
+    if (fileChanged) {
+        QCOMPARE(seen.texts, QStringList{"The draft changed. Please Save again."});
+        QVERIFY(!seen.busy);
+        QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+        QCOMPARE(delegate.editor.toUtf8(), changed);
+        QVERIFY(saving.runs(QStringLiteral("--import")).isEmpty());
+    } else {
+        QVERIFY(!seen.shown);
+        QCOMPARE(delegate.status->text(), saved);
+        QCOMPARE(saving.runs(QStringLiteral("--import")).size(), 1);
+        QCOMPARE(parsedObject(saving.imported()).value("radios").toArray().at(0).toObject(),
+                 parsedObject(complete("10.8.0.21", "1019-4321-6600-7788").toUtf8()));
+        QCOMPARE(delegate.editor.toUtf8(), saving.imported());
+    }
+}
+
+void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("title"); // a pattern for the dialog's one text
+    QTest::addColumn<int>("imports");
+
+    const QString output = QStringLiteral(u"Checking the new configuration\u2026\nRadio 10.8.0.21: serial number is not valid\n");
+    QTest::newRow("import job fails") << output << "^" + QRegularExpression::escape(output) + "$" << 1;
+    QTest::newRow("executable cannot be started") << "not executable" << R"(^Save failed: Error Domain=QProcess Code=\d+ ".+"$)" << 0;
+    QTest::newRow("document file cannot be written") << "no temporary folder"
+                                                     << R"(^Save failed: Error Domain=QFileDevice Code=\d+ ".+"$)" << 0;
+}
+
+void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, title);
+    QFETCH(int, imports);
+
+    const QByteArray file = configText({complete("10.8.0.21", "1019-4321-6600-7788")});
+    Saving saving(file);
+    if (failure == "not executable") {
+        QVERIFY(QFile::setPermissions(saving.test.service->path(), QFile::ReadOwner | QFile::WriteOwner));
+    } else if (failure == "no temporary folder") {
+        saving.test.places.temp = saving.test.root() + QStringLiteral("/gone");
+    } else {
+        QFile says(saving.test.service->path() + QStringLiteral(".import-says"));
+        QVERIFY(says.open(QIODevice::WriteOnly));
+        says.write(failure.toUtf8());
+    }
+    AppDelegate &delegate = saving.open();
+    QJsonObject edited = parsedObject(file);
+    QJsonArray radios = edited.value("radios").toArray();
+    QJsonObject radio = radios.at(0).toObject();
+    radio.insert("enabled", false);
+    radios.replace(0, radio);
+    edited.insert("radios", radios);
+    delegate.json(edited);
+    const QByteArray draft = delegate.editor.toUtf8();
+
+    Seen seen;
+    answerOk(delegate, seen);
+    QVERIFY(saving.saveAndWait());
+
+    QCOMPARE(seen.texts.size(), 1);
+    QVERIFY2(QRegularExpression(title).match(seen.texts.first()).hasMatch(), qPrintable(seen.texts.first()));
+    QCOMPARE(seen.draft.toUtf8(), file); // reloaded before the dialog
+    QCOMPARE(delegate.editor.toUtf8(), file);
+    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(readFile(saving.test.configPath()), file);
+
+    QCOMPARE(saving.runs(QStringLiteral("--import")).size(), imports);
+    if (imports)
+        QCOMPARE(saving.imported(), draft); // the job was handed the checked draft
+    QVERIFY(saving.tempFiles().isEmpty());
+    QVERIFY(!QFileInfo::exists(saving.test.root() + QStringLiteral("/gone")));
+}
+
+void SaveTest::saveWhileBusyDoesNothing()
+{
+    Saving saving(configText({R"({"ipAddress": "10.8.0.21", "version": ""})"}), true);
+    saving.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
+    AppDelegate &delegate = saving.open();
+
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.save();
+    QTRY_VERIFY_WITH_TIMEOUT(saving.test.service->waitingAt(QStringLiteral("probe")), 20000);
+    delegate.status->setText(QStringLiteral("marker"));
+    delegate.save();
+    QVERIFY(delegate.busy);
+    QCOMPARE(delegate.status->text(), QStringLiteral("marker"));
+
+    saving.test.service->open(QStringLiteral("probe"));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(saving.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(saving.runs(QStringLiteral("--import")).size(), 1);
+    QCOMPARE(finished.count(), 1);
+}
+
+QTEST_MAIN(SaveTest)
+#include "test_save.moc"
