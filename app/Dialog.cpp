@@ -11,6 +11,30 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <cmath>
+
+namespace {
+
+// An icon file holds several sizes, smallest first: take the first that covers the frame, so the
+// icon is scaled down rather than blown up from 16 points (and larger entries are not decoded).
+QImage iconImage(const QString &path, const QSize &frame)
+{
+    QImageReader reader(path);
+    QImage best;
+    for (int index = 0; index < std::max(reader.imageCount(), 1); ++index) {
+        if (index > 0 && !reader.jumpToImage(index))
+            break;
+        const QImage image = reader.read();
+        if (image.width() > best.width())
+            best = image;
+        if (best.width() >= frame.width() && best.height() >= frame.height())
+            break;
+    }
+    return best;
+}
+
+} // namespace
+
 DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -21,9 +45,8 @@ DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QL
     icon->setObjectName(QStringLiteral("dialogIcon"));
     icon->setGeometry(layout.icon);
     icon->setAlignment(Qt::AlignCenter);
-    QImageReader reader(iconPath);
-    const QImage image = reader.read(); // a missing icon leaves the area empty
-    if (!image.isNull())
+    const QImage image = iconImage(iconPath, layout.icon.size());
+    if (!image.isNull()) // a missing icon leaves the area empty
         icon->setPixmap(QPixmap::fromImage(image.scaled(layout.icon.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     for (const DialogLayout::Text &text : layout.texts) {
@@ -85,15 +108,17 @@ void DialogPanel::closeEvent(QCloseEvent *event)
 bool AppDelegate::dialog(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input)
 {
     const DialogLayout layout = DialogLayout::compute(title, detail, question, cancel, input != nullptr);
+    QWidget *const owner = input ? input->parentWidget() : nullptr;
     DialogPanel panel(layout, m_places.resource(QStringLiteral("TarnwickPro.icns")), input, window);
     if (window) {
-        const QRect frame = window->frameGeometry();
-        panel.move(frame.center().x() - DialogLayout::width / 2, frame.center().y() - layout.height / 2);
+        const QRectF frame = window->frameGeometry();
+        panel.move(int(std::lround(frame.center().x() - DialogLayout::width / 2.0)),
+                   int(std::lround(frame.center().y() - layout.height / 2.0)));
     }
     const int response = panel.exec();
     panel.hide();
     if (input)
-        input->setParent(nullptr); // the caller's field outlives the panel, with its text
+        input->setParent(owner); // the caller's field outlives the panel, with its text
     return response == 1;
 }
 
