@@ -62,6 +62,7 @@ void AppDelegate::writeConfig()
 {
     const QString path = newDocumentPath(places());
     std::optional<platform::Error> failure = platform::writeNewFile(path, editor.toUtf8());
+    const bool created = !failure;
     if (!failure) {
         const auto run = platform::runProcess(places().resource(QStringLiteral("TarnwickPro")),
                                               {QStringLiteral("--config"), configURL, QStringLiteral("--import"), path});
@@ -80,5 +81,7 @@ void AppDelegate::writeConfig()
         reload();
         alert(QStringLiteral("Save failed: ") + failure->printed());
     }
-    platform::removeFile(path); // on every path, also when it was never written; a failure is ignored
+    // A refused create leaves nothing of ours at the path, and what was there is not ours to remove.
+    if (created)
+        platform::removeFile(path); // a failure to remove is ignored
 }

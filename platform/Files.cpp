@@ -42,8 +42,11 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
     // NewOnly is O_CREAT|O_EXCL: an existing file or link at the path makes it fail.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return fileError(file);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return fileError(file);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const Error error = fileError(file);
+        file.remove(); // ours, and incomplete
+        return error;
+    }
     return std::nullopt;
 }
 

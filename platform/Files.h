@@ -16,7 +16,8 @@ std::variant<QByteArray, Error> readBytes(const QString &path);
 std::optional<QString> readText(const QString &path);
 
 // Creates a file that must not exist yet (nothing at the path is followed or
-// overwritten) and writes the bytes to it.
+// overwritten) and writes the bytes to it. On failure nothing of its own is
+// left at the path.
 std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
 
 // Replaces the file as a whole, so a reader sees the old or the new content.
