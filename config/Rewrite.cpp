@@ -1,0 +1,30 @@
+#include "config/Rewrite.h"
+
+#include "config/Document.h"
+#include "platform/Json.h"
+
+namespace rewrite {
+
+std::optional<QJsonObject> withRadios(const QString &draft, const QList<QJsonObject> &entries)
+{
+    const auto parsed = platform::parseJson(draft.toUtf8());
+    const auto *value = std::get_if<QJsonValue>(&parsed);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    QJsonObject document = value->toObject();
+    document.insert(QStringLiteral("radios"), document::toArray(entries));
+    return document;
+}
+
+std::variant<QJsonObject, platform::Error> importable(const QByteArray &bytes)
+{
+    const auto parsed = platform::parseJson(bytes);
+    if (const auto *error = std::get_if<platform::Error>(&parsed))
+        return *error;
+    const QJsonValue value = std::get<QJsonValue>(parsed);
+    if (!document::usableRadios(value))
+        return platform::Error::message(QStringLiteral("Invalid configuration"));
+    return value.toObject();
+}
+
+} // namespace rewrite

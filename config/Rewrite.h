@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <variant>
+
+// Documents that take the draft's place: the draft with its radios replaced,
+// or a document read from a file.
+namespace rewrite {
+
+// The draft's document with "radios" set to the entries, every other member kept;
+// nothing when the draft is not a JSON object.
+std::optional<QJsonObject> withRadios(const QString &draft, const QList<QJsonObject> &entries);
+
+// A file's bytes as a document to import whole: a usable document, or why not.
+std::variant<QJsonObject, platform::Error> importable(const QByteArray &bytes);
+
+} // namespace rewrite
