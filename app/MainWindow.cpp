@@ -26,6 +26,13 @@ QVBoxLayout *column(int spacing)
     return layout;
 }
 
+// The window's content: 880 x 580 at least, and never less than its controls need, so that a
+// squeezed window cannot make them overlap (as a window laid out by constraints stops shrinking).
+class Content : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(QSize(880, 580)); }
+};
+
 QWidget *holding(QLayout *layout)
 {
     auto *widget = new QWidget;
@@ -42,7 +49,7 @@ void AppDelegate::buildWindow()
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (m_menuBar)
         window->setMenuBar(m_menuBar);
-    auto *content = new QWidget;
+    auto *content = new Content;
     content->setObjectName(QStringLiteral("content"));
     window->setCentralWidget(content);
 
@@ -149,10 +156,6 @@ void AppDelegate::buildWindow()
     statusLine->setAlignment(Qt::AlignCenter);
     status = statusLine;
     main->addWidget(status);
-
-    // 880 x 580 at least, and never less than the controls need: squeezing below that would make
-    // the column's items overlap, where a window laid out by constraints would stop growing smaller.
-    content->setMinimumSize(QSize(880, 580).expandedTo(main->minimumSize()));
 
     // The menu bar sits inside the window except where the system shows it globally.
     const int menuHeight = window->menuBar()->isNativeMenuBar() ? 0 : window->menuBar()->sizeHint().height();

@@ -134,9 +134,11 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     delegate.applicationDidFinishLaunching();
     QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
     QWidget *content = delegate.window->centralWidget();
+    // A long status is cut at its tail rather than widening the window.
+    delegate.status->setText(QStringLiteral("Could not reach the radio at 10.8.0.21 ").repeated(20));
 
     delegate.window->resize(300, 200);
-    QTRY_VERIFY_WITH_TIMEOUT(content->width() < 960, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(content->height() < 620, 20000);
     QCOMPARE(content->width(), 880);
     QVERIFY(content->height() >= 580);
 
@@ -145,6 +147,7 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     QVERIFY(named(delegate, "radioArea")->height() >= 320);
     QCOMPARE(named(delegate, "radioList")->height(), named(delegate, "radioArea")->height());
     QCOMPARE(named(delegate, "serviceBar")->height(), 42);
+    QCOMPARE(delegate.status->width(), 880 - 48);
 
     // Even at its smallest the column keeps its margins and its 18-point spacing: nothing overlaps.
     const QLayout *column = content->layout();
@@ -153,6 +156,7 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     for (int i = 1; i < column->count(); ++i)
         QCOMPARE(column->itemAt(i)->geometry().top(), column->itemAt(i - 1)->geometry().bottom() + 1 + 18);
     QCOMPARE(column->itemAt(column->count() - 1)->geometry().bottom() + 1, content->height() - 20);
+    QCOMPARE(named(delegate, "radioArea")->geometry().right() + 1, content->width() - 24);
 }
 
 void ShellTest::blockedReasonFollowsBusy()
