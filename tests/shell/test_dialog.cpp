@@ -70,10 +70,16 @@ struct Seen {
     bool openAfterKey = false;
 };
 
+// Keys go to the active window's focus widget, so wait until the panel has become active.
+bool active(QWidget *modal)
+{
+    return QTest::qWaitForWindowActive(modal, 20000);
+}
+
 Seen look(QWidget *modal)
 {
     Seen seen;
-    seen.opened = true;
+    seen.opened = active(modal);
     seen.size = modal->size();
     seen.position = modal->pos();
     for (QLabel *label : modal->findChildren<QLabel *>()) {
@@ -258,7 +264,7 @@ void DialogTest::keysAnswerTheDialog()
     QLineEdit field;
     Seen seen;
     whenModal([&seen, key](QWidget *modal) {
-        seen.opened = true;
+        seen.opened = active(modal);
         QTest::keyClick(modal->windowHandle(), Qt::Key(key)); // through the window, as a real key press comes
         seen.openAfterKey = modal->isVisible();
         endIfOpen(modal);
