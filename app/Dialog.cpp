@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
