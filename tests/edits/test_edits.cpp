@@ -1,0 +1,269 @@
+#include "EditsFixture.h"
+#include "Modal.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QListView>
+
+using namespace edits;
+
+// The edits of single radios and of the whole configuration on a real window:
+// each rewrites the draft and starts a save at once, and none acts while busy.
+class EditsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toggleWritesOnlyEnabled_data();
+    void toggleWritesOnlyEnabled();
+    void removalKeepsTheRow_data();
+    void removalKeepsTheRow();
+    void nothingHappensWhileBusy_data();
+    void nothingHappensWhileBusy();
+    void nothingSelectedNothingChanged();
+    void replaceEntriesNeedsAnObjectDraft_data();
+    void replaceEntriesNeedsAnObjectDraft();
+    void deleteConfig_data();
+    void deleteConfig();
+};
+
+namespace {
+
+// An entry with members the configurator does not know, beside a radio on record.
+QByteArray twoRadios()
+{
+    return configText({QStringLiteral(R"({"ipAddress": "10.8.0.21", "name": "Shack", "model": "FLEX-6600",
+        "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4", "enabled": true,
+        "antenna": {"kind": "dipole", "bands": [40, 20]}, "zone": 14})"),
+                       complete("Portable", "10.8.0.35", "2211-0070-8400-1100", false)});
+}
+
+QStringList radiosNamed(const QStringList &names)
+{
+    QStringList radios;
+    for (int index = 0; index < names.size(); ++index)
+        radios.append(complete(names[index], QStringLiteral("10.8.0.%1").arg(index + 1), QStringLiteral("1000-0000-0000-%1").arg(index)));
+    return radios;
+}
+
+bool saveAndWait(AppDelegate &delegate, const std::function<void()> &edit)
+{
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    edit();
+    return finished.wait(20000) && finished.count() == 1;
+}
+
+} // namespace
+
+void EditsTest::toggleWritesOnlyEnabled_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("enabled"); // what the click makes of it
+    QTest::newRow("unchecking a radio with unknown members") << 0 << false;
+    QTest::newRow("checking the second radio") << 1 << true;
+}
+
+void EditsTest::toggleWritesOnlyEnabled()
+{
+    QFETCH(int, row);
+    QFETCH(bool, enabled);
+    Window window(twoRadios());
+    AppDelegate &delegate = window.open();
+    delegate.selectRow(row);
+    QCOMPARE(delegate.enabledButton->isChecked(), !enabled);
+
+    QJsonObject expected = parsedObject(twoRadios());
+    QJsonArray radios = expected.value("radios").toArray();
+    QJsonObject radio = radios.at(row).toObject();
+    radio.insert("enabled", enabled);
+    radios.replace(row, radio);
+    expected.insert("radios", radios);
+
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.enabledButton->click();
+    // Rewritten by the document writer at once, and the save under way.
+    QCOMPARE(delegate.editor.toUtf8(), written(expected));
+    QCOMPARE(delegate.status->text(), checking);
+    QVERIFY(delegate.busy);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(delegate.status->text(), saved);
+    QVERIFY(window.runs("--discover").isEmpty());
+    QCOMPARE(parsedObject(window.imported()), expected);
+    QCOMPARE(window.imported(), written(expected));
+    QCOMPARE(delegate.selectedRow(), row);
+    QCOMPARE(delegate.enabledButton->isChecked(), enabled);
+}
+
+void EditsTest::removalKeepsTheRow_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("selected");
+
+    const QStringList five{"A", "B", "C", "D", "E"};
+    QTest::newRow("third of five") << five << 2 << QStringList{"A", "B", "D", "E"} << 2;
+    QTest::newRow("last of five") << five << 4 << QStringList{"A", "B", "C", "D"} << 3;
+    QTest::newRow("first of five") << five << 0 << QStringList{"B", "C", "D", "E"} << 0;
+    QTest::newRow("the only radio") << QStringList{"A"} << 0 << QStringList{} << -1;
+}
+
+void EditsTest::removalKeepsTheRow()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, row);
+    QFETCH(QStringList, left);
+    QFETCH(int, selected);
+
+    Window window(configText(radiosNamed(names)));
+    AppDelegate &delegate = window.open();
+    delegate.selectRow(row);
+    QVERIFY(saveAndWait(delegate, [&] { window.button("Remove Radio")->click(); }));
+
+    QCOMPARE(window.radioNames(), left);
+    QCOMPARE(delegate.selectedRow(), selected);
+    if (left.isEmpty())
+        QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Add your first radio"));
+    else
+        QCOMPARE(delegate.detailTitle->text(), left.at(selected));
+
+    const QJsonObject committed = parsedObject(window.imported());
+    QVERIFY(committed.value("radios").isArray()); // emptied, never dropped
+    QCOMPARE(committed.value("radios").toArray().size(), left.size());
+    QCOMPARE(committed.value("owner").toString(), QStringLiteral("club"));
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(delegate.editor.toUtf8(), window.imported());
+}
+
+void EditsTest::nothingHappensWhileBusy_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"toggle", "remove", "delete config", "add", "import"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+void EditsTest::nothingHappensWhileBusy()
+{
+    QFETCH(QString, action);
+    // A save is held while it reads the third radio's details: that is what keeps the gate closed.
+    Window window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
+                              complete("Portable", "10.8.0.35", "2211-0070-8400-1100"),
+                              R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})"}));
+    window.answer("10.8.0.40", R"({"name": "Club", "serialNumber": "3300-1111-6400-0001", "version": "3.7.4"})");
+    window.holdProbes();
+    AppDelegate &delegate = window.open();
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.save();
+    QTRY_VERIFY_WITH_TIMEOUT(window.test.service->waitingAt("probe"), 20000);
+
+    const QString draft = delegate.editor;
+    const QList<QJsonObject> entries = delegate.entries;
+    {
+        ModalWatch watch(delegate);
+        if (action == "toggle") {
+            QVERIFY(delegate.enabledButton->isEnabled() && delegate.enabledButton->isChecked());
+            delegate.enabledButton->click();
+        } else if (action == "remove") {
+            delegate.removeRadio();
+        } else if (action == "delete config") {
+            delegate.newConfig();
+        } else if (action == "add") {
+            delegate.addRadio();
+        } else {
+            delegate.importConfig();
+        }
+        // A dialog would have been shown, and answered by the watch, before the call returned.
+        QVERIFY2(watch.shown().isEmpty(), qPrintable(watch.texts().value(0).join(" | ")));
+    }
+    QCOMPARE(delegate.editor, draft);
+    QCOMPARE(delegate.entries, entries);
+    QVERIFY(delegate.enabledButton->isChecked()); // shows the entry again, not the click
+    QCOMPARE(delegate.status->text(), checking);
+    QCOMPARE(window.test.service->calls().size(), 1);
+
+    window.releaseProbes();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(parsedObject(window.imported()).value("radios").toArray().size(), 3);
+}
+
+void EditsTest::nothingSelectedNothingChanged()
+{
+    Window window(twoRadios());
+    AppDelegate &delegate = window.open();
+    delegate.table->selectionModel()->clearSelection();
+    QCOMPARE(delegate.selectedRow(), -1);
+    const QString draft = delegate.editor;
+
+    delegate.enabledButton->setChecked(true);
+    delegate.toggleRadio();
+    delegate.removeRadio();
+
+    QCOMPARE(delegate.editor, draft);
+    QCOMPARE(delegate.entries.size(), 2);
+    QVERIFY(!delegate.busy);
+    QVERIFY(!delegate.enabledButton->isChecked());
+    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+}
+
+void EditsTest::replaceEntriesNeedsAnObjectDraft_data()
+{
+    QTest::addColumn<QString>("draft");
+    QTest::newRow("top level is an array") << R"([{"radios": []}])";
+    QTest::newRow("not JSON") << R"({"radios": [)";
+}
+
+void EditsTest::replaceEntriesNeedsAnObjectDraft()
+{
+    QFETCH(QString, draft);
+    Window window(twoRadios());
+    AppDelegate &delegate = window.open();
+    delegate.editor = draft; // a list ahead of a draft it did not come from
+
+    delegate.replaceEntries();
+
+    QCOMPARE(delegate.editor, draft);
+    QVERIFY(!delegate.busy);
+    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(window.test.service->calls().isEmpty());
+}
+
+void EditsTest::deleteConfig_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("accepted") << true;
+}
+
+void EditsTest::deleteConfig()
+{
+    QFETCH(bool, accept);
+    Window window(twoRadios());
+    AppDelegate &delegate = window.open();
+    const QString draft = delegate.editor;
+
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    accept ? pressOk() : pressCancel();
+    window.button("Delete Config")->click();
+    QCOMPARE(lastDialogTexts(), (QStringList{"Delete configuration?", "This will remove all configured radios immediately.",
+                                             "Are you sure?"}));
+    if (!accept) {
+        QCOMPARE(delegate.editor, draft);
+        QCOMPARE(delegate.entries.size(), 2);
+        QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+        QVERIFY(!delegate.busy);
+        QVERIFY(window.test.service->calls().isEmpty());
+        return;
+    }
+    const QJsonObject empty = parsedObject(R"({"broadcastIntervalMs": 3000, "radios": []})");
+    QCOMPARE(delegate.editor.toUtf8(), written(empty));
+    QVERIFY(delegate.entries.isEmpty());
+    QCOMPARE(delegate.status->text(), checking);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(window.imported(), written(empty));
+    QCOMPARE(window.runs("--import").size(), 1);
+}
+
+QTEST_MAIN(EditsTest)
+#include "test_edits.moc"
