@@ -1,0 +1,217 @@
+#include "EditsFixture.h"
+#include "Modal.h"
+#include "Render.h"
+
+#include <QFileDialog>
+#include <QJsonArray>
+
+using namespace edits;
+
+// Importing a configuration file on a real window: the open panel, the files it
+// refuses, and the imported document taking the draft's place before the save.
+class ImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void panelCancelledChangesNothing();
+    void refusedFiles_data();
+    void refusedFiles();
+    void importedDocumentReplacesTheDraft_data();
+    void importedDocumentReplacesTheDraft();
+    void radioWithAnotherSerialBringsThePreviousBack();
+};
+
+namespace {
+
+const QString title = QStringLiteral("Import Tarnwick config.json");
+
+struct PanelSeen {
+    bool shown = false;
+    QString title;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    bool native = true;
+    QStringList filters;
+};
+
+// Answers the open panel: chooses the file, or cancels when there is none. What the
+// panel showed is recorded; `afterChoosing` runs once the choice is made.
+void answerPanel(PanelSeen &seen, const QString &path, std::function<void()> afterChoosing = {})
+{
+    whenModal([&seen, path, afterChoosing](QWidget *modal) {
+        auto *panel = qobject_cast<QFileDialog *>(modal);
+        if (!panel)
+            qFatal("the modal window is not the open panel");
+        seen = {true, panel->windowTitle(), panel->fileMode(), !panel->testOption(QFileDialog::DontUseNativeDialog),
+                panel->nameFilters()};
+        if (path.isEmpty()) {
+            saveRendering(panel, "import-panel");
+            panel->reject();
+            return;
+        }
+        panel->selectFile(path);
+        static_cast<QDialog *>(panel)->accept(); // QFileDialog::accept, which checks the choice
+        if (afterChoosing)
+            afterChoosing();
+    });
+}
+
+QString importFile(const Window &window, const QByteArray &bytes)
+{
+    // Any name will do: the panel restricts no file type.
+    const QString path = window.test.root() + QStringLiteral("/exported radios.txt");
+    writeFile(path, bytes);
+    return path;
+}
+
+const QByteArray previous = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
+
+} // namespace
+
+void ImportTest::panelCancelledChangesNothing()
+{
+    Window window(previous);
+    AppDelegate &delegate = window.open();
+    const QString draft = delegate.editor;
+    PanelSeen seen;
+    answerPanel(seen, {});
+    window.button(QStringLiteral("Import\u2026"))->click();
+
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.mode, QFileDialog::ExistingFile); // one existing file, no folder
+    QVERIFY(!seen.native);
+    QVERIFY2(seen.filters.size() == 1 && seen.filters.first().endsWith("(*)"), qPrintable(seen.filters.join(", ")));
+    QCOMPARE(delegate.editor, draft);
+    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(!delegate.busy);
+    QVERIFY(window.test.service->calls().isEmpty());
+}
+
+void ImportTest::refusedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: the file is gone by the time it is read
+    QTest::addColumn<QString>("message");    // a pattern for the whole title
+
+    const QString invalid = QRegularExpression::escape(QStringLiteral("Cannot read file: Error Domain=Invalid configuration Code=1 \"")
+                                                       + invalidConfiguration + "\"");
+    QTest::newRow("top level is an array") << QByteArray(R"([{"radios": []}])") << "^" + invalid + "$";
+    QTest::newRow("empty object") << QByteArray("{}") << "^" + invalid + "$";
+    QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})") << "^" + invalid + "$";
+    QTest::newRow("a radio that is not an object") << QByteArray(R"({"radios": [{}, 7]})") << "^" + invalid + "$";
+    QTest::newRow("not JSON") << QByteArray("radios = 10.8.0.21\n")
+                              << R"(^Cannot read file: Error Domain=QJsonParseError Code=\d+ "JSON text is not valid: .+"$)";
+    QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)";
+}
+
+void ImportTest::refusedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    Window window(previous);
+    AppDelegate &delegate = window.open();
+    const QString draft = delegate.editor;
+    const QString path = importFile(window, content);
+
+    PanelSeen seen;
+    std::unique_ptr<ModalWatch> watch;
+    answerPanel(seen, path, [&] {
+        if (content.isNull())
+            QFile::remove(path); // chosen while it existed, gone when it is read
+        watch = std::make_unique<ModalWatch>(delegate); // the failure dialog comes next
+    });
+    delegate.importConfig();
+
+    QVERIFY(seen.shown);
+    QVERIFY(watch);
+    QCOMPARE(watch->texts().size(), 1);
+    const QStringList texts = watch->texts().first();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(QRegularExpression(message).match(texts.first()).hasMatch(), qPrintable(texts.first()));
+    QCOMPARE(delegate.editor, draft);
+    QCOMPARE(delegate.entries.size(), 1);
+    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(!delegate.busy);
+    QVERIFY(window.test.service->calls().isEmpty());
+}
+
+void ImportTest::importedDocumentReplacesTheDraft_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("probed");
+    QTest::addColumn<QByteArray>("committed");
+
+    // The current configuration lists 10.8.0.35 too: imported radios replace, never join, the current ones.
+    QTest::newRow("placeholder serials read by the save")
+        << QByteArray(R"({"owner": "contest group", "radios": [
+             {"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true, "antenna": "beam"},
+             {"ipAddress": "10.8.0.35", "name": "Portable"}]})")
+        << QStringList{"10.8.0.21", "10.8.0.35"}
+        << QByteArray(R"({"owner": "contest group", "radios": [
+             {"ipAddress": "10.8.0.21", "name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
+              "callsign": "G4TWK", "version": "3.7.4", "enabled": true, "antenna": "beam"},
+             {"ipAddress": "10.8.0.35", "name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
+              "version": "3.6.8"}]})");
+    const QByteArray onRecord = QStringLiteral(R"({"radios": [%1], "notes": {"by": "G4TWK"}})")
+                                    .arg(complete("Club", "10.8.0.40", "3300-1111-6400-0001"))
+                                    .toUtf8();
+    QTest::newRow("all on record, no radio asked") << onRecord << QStringList{} << onRecord;
+    QTest::newRow("no radios") << QByteArray(R"({"radios": [], "owner": "nobody"})") << QStringList{}
+                               << QByteArray(R"({"owner": "nobody", "radios": []})");
+}
+
+void ImportTest::importedDocumentReplacesTheDraft()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, probed);
+    QFETCH(QByteArray, committed);
+
+    Window window(previous);
+    window.answer("10.8.0.21", R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
+                                   "callsign": "G4TWK", "version": "3.7.4"})");
+    window.answer("10.8.0.35", R"({"name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
+                                   "version": "3.6.8"})");
+    AppDelegate &delegate = window.open();
+
+    PanelSeen seen;
+    answerPanel(seen, importFile(window, file));
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.importConfig();
+
+    // The file's document whole, through the writer, before any radio is asked: no default added.
+    QCOMPARE(delegate.editor.toUtf8(), written(parsedObject(file)));
+    QCOMPARE(delegate.entries.size(), parsedObject(file).value("radios").toArray().size());
+    QCOMPARE(delegate.status->text(), checking);
+    QVERIFY(delegate.busy);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(window.probedAddresses(), probed);
+    QCOMPARE(window.imported(), written(parsedObject(committed)));
+    QCOMPARE(delegate.editor.toUtf8(), window.imported());
+}
+
+void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
+{
+    Window window(previous);
+    window.answer("10.8.0.21", R"({"name": "Shack", "serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
+    AppDelegate &delegate = window.open();
+
+    PanelSeen seen;
+    answerPanel(seen, importFile(window, R"({"radios": [{"ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788"}]})"));
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.importConfig();
+    QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.21"));
+    ModalWatch watch(delegate);
+    QVERIFY(finished.wait(20000));
+
+    QCOMPARE(watch.texts(), QList<QStringList>{{QStringLiteral(u"Cannot save until radio details are resolved: The operation "
+                                                               u"couldn\u2019t be completed. (Radio serial does not match at "
+                                                               u"10.8.0.21 error 1.)")}});
+    QCOMPARE(delegate.editor.toUtf8(), previous);
+    QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.35"));
+    QCOMPARE(delegate.status->text(), notSaved);
+    QVERIFY(window.runs("--import").isEmpty());
+    QCOMPARE(readFile(window.test.configPath()), previous);
+}
+
+QTEST_MAIN(ImportTest)
+#include "test_import.moc"
