@@ -9,6 +9,8 @@
 // A temporary home, bundle and temporary folder, with fakes for the service
 // executable and the service manager. The bundle holds the real icon.
 class TestPlaces {
+    QTemporaryDir m_root; // first, so it is removed after the fakes have opened their gates
+
 public:
     TestPlaces();
 
@@ -19,7 +21,4 @@ public:
     QString configPath() const;  // home/Library/Application Support/TarnwickPro/config.json
     void writeConfig(const QByteArray &bytes) const;
     QString root() const { return m_root.path(); }
-
-private:
-    QTemporaryDir m_root;
 };
