@@ -107,8 +107,10 @@ int AppDelegate::selectedRow() const
 {
     if (!table || !table->selectionModel())
         return -1;
-    const QModelIndexList rows = table->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    // The row as the list last saw it selected: the edits shrink entries in place before the
+    // list is refreshed, and a row past the new end must still count as the previous selection.
+    const QItemSelection selection = table->selectionModel()->selection();
+    return selection.isEmpty() ? -1 : selection.first().top();
 }
 
 void AppDelegate::selectRow(int row)

@@ -28,12 +28,7 @@ void AppDelegate::removeRadio()
 {
     if (busy || !radioSelected(*this))
         return;
-    const int row = selectedRow();
-    // The list reads entries in place and loses sight of a selected row past its new end, so the
-    // refresh would fall back to the first row: move the selection to the row that becomes the last.
-    if (row > 0 && row == entries.size() - 1)
-        selectRow(row - 1);
-    entries.removeAt(row);
+    entries.removeAt(selectedRow());
     replaceEntries();
 }
 
