@@ -10,9 +10,9 @@ namespace {
 
 // One existing file of any type. The panel is Qt's own rather than the desktop's, so it runs
 // as an ordinary modal dialog everywhere; on macOS the native panel would look more at home.
-std::optional<QString> chooseFile(QWidget *parent)
+std::optional<QString> chooseFile(QWidget *parent, const QString &startFolder)
 {
-    QFileDialog panel(parent, QStringLiteral("Import Tarnwick config.json"));
+    QFileDialog panel(parent, QStringLiteral("Import Tarnwick config.json"), startFolder);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setOption(QFileDialog::DontUseNativeDialog);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
@@ -34,7 +34,7 @@ void AppDelegate::importConfig()
 {
     if (busy)
         return;
-    const std::optional<QString> path = chooseFile(window);
+    const std::optional<QString> path = chooseFile(window, places().home);
     if (!path)
         return;
     const auto document = readDocument(*path);

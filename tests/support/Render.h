@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -8,5 +9,7 @@ inline void saveRendering(QWidget *widget, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TARNWICK_RENDER_DIR", QDir::tempPath());
     QDir().mkpath(folder);
+    // A text set just before may still have its relayout queued; the event loop would run it before painting.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
