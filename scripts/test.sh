@@ -10,7 +10,7 @@ jobs=$(nproc)
 build "$root/build" -DTARNWICK_BENCHMARKS=OFF
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build "$root/build-sanitize" -DTARNWICK_SANITIZE=ON -DTARNWICK_BENCHMARKS=OFF
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
