@@ -160,8 +160,8 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
 {
     QFETCH(QString, typed);
     QFETCH(QString, address);
-    Window window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
-    window.holdProbes(); // no answer on file: each probe fails as a silent radio's does
+    BuiltWindow window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    window.service.holdProbes(); // no answer on file: each probe fails as a silent radio's does
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
 
@@ -189,12 +189,12 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
     QCOMPARE(placeholder, QStringLiteral("Radio IPv4 address"));
     QCOMPARE(delegate.status->text(), reading(address));
     QVERIFY(delegate.busy);
-    QTRY_VERIFY_WITH_TIMEOUT(window.test.service->waitingAt("probe"), 20000);
-    QCOMPARE(window.test.service->calls(), (QList<QStringList>{{"--discover", address}}));
+    QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
+    QCOMPARE(window.service.calls(), (QList<QStringList>{{"--discover", address}}));
 
     QSignalSpy finished(&delegate, &AppDelegate::discoveryFinished);
     ModalWatch watch(delegate);
-    window.releaseProbes();
+    window.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     // Whatever was typed, the probe's outcome decides.
     QCOMPARE(watch.texts(), QList<QStringList>{{"No radio answers at " + address + "\n"}});
@@ -207,7 +207,7 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
 
 void AddRadioTest::cancelledPromptChangesNothing()
 {
-    Window window(configText({}));
+    BuiltWindow window(configText({}));
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
     whenModal([](QWidget *modal) {
@@ -220,7 +220,7 @@ void AddRadioTest::cancelledPromptChangesNothing()
     QVERIFY(!delegate.busy);
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
     QCOMPARE(delegate.editor, draft);
-    QVERIFY(window.test.service->calls().isEmpty());
+    QVERIFY(window.service.calls().isEmpty());
 }
 
 void AddRadioTest::outcomes_data()
@@ -255,9 +255,9 @@ void AddRadioTest::outcomes()
     QFETCH(QString, dialog);
     QFETCH(QString, status);
 
-    Window window(config);
+    BuiltWindow window(config);
     if (!answer.isEmpty())
-        window.answer("10.8.0.21", answer);
+        window.service.answer("10.8.0.21", answer);
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
 
@@ -267,7 +267,7 @@ void AddRadioTest::outcomes()
     delegate.addRadio();
     ModalWatch watch(delegate);
     QVERIFY(discovered.wait(20000));
-    QCOMPARE(window.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(window.service.probedAddresses(), QStringList{"10.8.0.21"});
 
     if (!dialog.isEmpty()) {
         QCOMPARE(watch.texts(), QList<QStringList>{{dialog}});
@@ -275,7 +275,7 @@ void AddRadioTest::outcomes()
         QCOMPARE(delegate.status->text(), status);
         QCOMPARE(delegate.editor, draft);
         QVERIFY(!delegate.busy);
-        QVERIFY(window.runs("--import").isEmpty());
+        QVERIFY(window.service.runs("--import").isEmpty());
         return;
     }
     // Appended and written, and the save under way before the add has finished.
@@ -287,7 +287,7 @@ void AddRadioTest::outcomes()
     QVERIFY(delegate.busy);
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(window.imported(), written(expected));
+    QCOMPARE(window.service.imported(), written(expected));
 }
 
 void AddRadioTest::draftChangedDuringTheProbe_data()
@@ -301,16 +301,16 @@ void AddRadioTest::draftChangedDuringTheProbe()
 {
     QFETCH(bool, changed);
     const QByteArray file = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
-    Window window(file);
-    window.answer("10.8.0.21", shack);
-    window.holdProbes();
+    BuiltWindow window(file);
+    window.service.answer("10.8.0.21", shack);
+    window.service.holdProbes();
     AppDelegate &delegate = window.open();
 
     QSignalSpy discovered(&delegate, &AppDelegate::discoveryFinished);
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
     typeAndOk("10.8.0.21");
     delegate.addRadio();
-    QTRY_VERIFY_WITH_TIMEOUT(window.test.service->waitingAt("probe"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
     QByteArray reloaded = file;
     if (changed)
         reloaded.replace("1500", "1501");
@@ -318,7 +318,7 @@ void AddRadioTest::draftChangedDuringTheProbe()
     window.button("Reload")->click(); // Reload does not wait for the probe
 
     ModalWatch watch(delegate);
-    window.releaseProbes();
+    window.service.releaseProbes();
     QVERIFY(discovered.wait(20000));
     if (changed) {
         QCOMPARE(watch.texts(), QList<QStringList>{{"The draft changed. Please discover again."}});
@@ -326,13 +326,13 @@ void AddRadioTest::draftChangedDuringTheProbe()
         QCOMPARE(delegate.editor.toUtf8(), reloaded);
         QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
         QVERIFY(!delegate.busy);
-        QVERIFY(window.runs("--import").isEmpty());
+        QVERIFY(window.service.runs("--import").isEmpty());
         return;
     }
     QVERIFY(watch.shown().isEmpty());
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(window.imported(), written(appended(file, shack)));
+    QCOMPARE(window.service.imported(), written(appended(file, shack)));
 }
 
 QTEST_MAIN(AddRadioTest)

@@ -17,10 +17,10 @@ private slots:
 void ChangeRoadTest::addedRadioIsCommitted()
 {
     const QByteArray file = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
-    Window window(file);
+    BuiltWindow window(file);
     const QString details = QStringLiteral(R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
         "callsign": "G4TWK", "version": "3.7.4", "ipAddress": "10.8.0.21", "enabled": true, "nickname": "big rig"})");
-    window.answer("10.8.0.21", details);
+    window.service.answer("10.8.0.21", details);
     AppDelegate &delegate = window.open();
 
     QSignalSpy discovered(&delegate, &AppDelegate::discoveryFinished);
@@ -38,7 +38,7 @@ void ChangeRoadTest::addedRadioIsCommitted()
     QVERIFY(!delegate.busy);
 
     // One probe for the new radio; the check asks no radio whose details are on record.
-    const QList<QStringList> calls = window.test.service->calls();
+    const QList<QStringList> calls = window.service.calls();
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[0], (QStringList{"--discover", "10.8.0.21"}));
     QCOMPARE(calls[1].mid(0, 3), (QStringList{"--config", window.test.configPath(), "--import"}));
@@ -48,8 +48,8 @@ void ChangeRoadTest::addedRadioIsCommitted()
     QJsonArray radios = expected.value("radios").toArray();
     radios.append(parsedObject(details.toUtf8()));
     expected.insert("radios", radios);
-    QCOMPARE(window.imported(), written(expected));
-    QCOMPARE(delegate.editor.toUtf8(), window.imported());
+    QCOMPARE(window.service.imported(), written(expected));
+    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
     QCOMPARE(delegate.selectedRow(), 0);
 }
 

@@ -44,13 +44,6 @@ QStringList radiosNamed(const QStringList &names)
     return radios;
 }
 
-bool saveAndWait(AppDelegate &delegate, const std::function<void()> &edit)
-{
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    edit();
-    return finished.wait(20000) && finished.count() == 1;
-}
-
 } // namespace
 
 void EditsTest::toggleWritesOnlyEnabled_data()
@@ -65,7 +58,7 @@ void EditsTest::toggleWritesOnlyEnabled()
 {
     QFETCH(int, row);
     QFETCH(bool, enabled);
-    Window window(twoRadios());
+    BuiltWindow window(twoRadios());
     AppDelegate &delegate = window.open();
     delegate.selectRow(row);
     QCOMPARE(delegate.enabledButton->isChecked(), !enabled);
@@ -86,9 +79,9 @@ void EditsTest::toggleWritesOnlyEnabled()
     QVERIFY(finished.wait(20000));
 
     QCOMPARE(delegate.status->text(), saved);
-    QVERIFY(window.runs("--discover").isEmpty());
-    QCOMPARE(parsedObject(window.imported()), expected);
-    QCOMPARE(window.imported(), written(expected));
+    QVERIFY(window.service.runs("--discover").isEmpty());
+    QCOMPARE(parsedObject(window.service.imported()), expected);
+    QCOMPARE(window.service.imported(), written(expected));
     QCOMPARE(delegate.selectedRow(), row);
     QCOMPARE(delegate.enabledButton->isChecked(), enabled);
 }
@@ -114,10 +107,10 @@ void EditsTest::removalKeepsTheRow()
     QFETCH(QStringList, left);
     QFETCH(int, selected);
 
-    Window window(configText(radiosNamed(names)));
+    BuiltWindow window(configText(radiosNamed(names)));
     AppDelegate &delegate = window.open();
     delegate.selectRow(row);
-    QVERIFY(saveAndWait(delegate, [&] { window.button("Remove Radio")->click(); }));
+    QVERIFY(window.saveAndWait([&] { window.button("Remove Radio")->click(); }));
 
     QCOMPARE(window.radioNames(), left);
     QCOMPARE(delegate.selectedRow(), selected);
@@ -126,12 +119,12 @@ void EditsTest::removalKeepsTheRow()
     else
         QCOMPARE(delegate.detailTitle->text(), left.at(selected));
 
-    const QJsonObject committed = parsedObject(window.imported());
+    const QJsonObject committed = parsedObject(window.service.imported());
     QVERIFY(committed.value("radios").isArray()); // emptied, never dropped
     QCOMPARE(committed.value("radios").toArray().size(), left.size());
     QCOMPARE(committed.value("owner").toString(), QStringLiteral("club"));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(delegate.editor.toUtf8(), window.imported());
+    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
 }
 
 void EditsTest::nothingHappensWhileBusy_data()
@@ -145,15 +138,15 @@ void EditsTest::nothingHappensWhileBusy()
 {
     QFETCH(QString, action);
     // A save is held while it reads the third radio's details: that is what keeps the gate closed.
-    Window window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
-                              complete("Portable", "10.8.0.35", "2211-0070-8400-1100"),
-                              R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})"}));
-    window.answer("10.8.0.40", R"({"name": "Club", "serialNumber": "3300-1111-6400-0001", "version": "3.7.4"})");
-    window.holdProbes();
+    BuiltWindow window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
+                                   complete("Portable", "10.8.0.35", "2211-0070-8400-1100"),
+                                   R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})"}));
+    window.service.answer("10.8.0.40", R"({"name": "Club", "serialNumber": "3300-1111-6400-0001", "version": "3.7.4"})");
+    window.service.holdProbes();
     AppDelegate &delegate = window.open();
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
     delegate.save();
-    QTRY_VERIFY_WITH_TIMEOUT(window.test.service->waitingAt("probe"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
 
     const QString draft = delegate.editor;
     const QList<QJsonObject> entries = delegate.entries;
@@ -178,18 +171,18 @@ void EditsTest::nothingHappensWhileBusy()
     QCOMPARE(delegate.entries, entries);
     QVERIFY(delegate.enabledButton->isChecked()); // shows the entry again, not the click
     QCOMPARE(delegate.status->text(), checking);
-    QCOMPARE(window.test.service->calls().size(), 1);
+    QCOMPARE(window.service.calls().size(), 1);
 
-    window.releaseProbes();
+    window.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(parsedObject(window.imported()).value("radios").toArray().size(), 3);
+    QCOMPARE(parsedObject(window.service.imported()).value("radios").toArray().size(), 3);
 }
 
 void EditsTest::nothingSelectedNothingChanged()
 {
-    Window window(twoRadios());
+    BuiltWindow window(twoRadios());
     AppDelegate &delegate = window.open();
     delegate.table->selectionModel()->clearSelection();
     QCOMPARE(delegate.selectedRow(), -1);
@@ -216,7 +209,7 @@ void EditsTest::replaceEntriesNeedsAnObjectDraft_data()
 void EditsTest::replaceEntriesNeedsAnObjectDraft()
 {
     QFETCH(QString, draft);
-    Window window(twoRadios());
+    BuiltWindow window(twoRadios());
     AppDelegate &delegate = window.open();
     delegate.editor = draft; // a list ahead of a draft it did not come from
 
@@ -225,7 +218,7 @@ void EditsTest::replaceEntriesNeedsAnObjectDraft()
     QCOMPARE(delegate.editor, draft);
     QVERIFY(!delegate.busy);
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-    QVERIFY(window.test.service->calls().isEmpty());
+    QVERIFY(window.service.calls().isEmpty());
 }
 
 void EditsTest::deleteConfig_data()
@@ -238,7 +231,7 @@ void EditsTest::deleteConfig_data()
 void EditsTest::deleteConfig()
 {
     QFETCH(bool, accept);
-    Window window(twoRadios());
+    BuiltWindow window(twoRadios());
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
 
@@ -252,7 +245,7 @@ void EditsTest::deleteConfig()
         QCOMPARE(delegate.entries.size(), 2);
         QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
         QVERIFY(!delegate.busy);
-        QVERIFY(window.test.service->calls().isEmpty());
+        QVERIFY(window.service.calls().isEmpty());
         return;
     }
     const QJsonObject empty = parsedObject(R"({"broadcastIntervalMs": 3000, "radios": []})");
@@ -261,8 +254,8 @@ void EditsTest::deleteConfig()
     QCOMPARE(delegate.status->text(), checking);
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(window.imported(), written(empty));
-    QCOMPARE(window.runs("--import").size(), 1);
+    QCOMPARE(window.service.imported(), written(empty));
+    QCOMPARE(window.service.runs("--import").size(), 1);
 }
 
 QTEST_MAIN(EditsTest)

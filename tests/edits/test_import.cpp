@@ -54,7 +54,7 @@ void answerPanel(PanelSeen &seen, const QString &path, std::function<void()> aft
     });
 }
 
-QString importFile(const Window &window, const QByteArray &bytes)
+QString importFile(const BuiltWindow &window, const QByteArray &bytes)
 {
     // Any name will do: the panel restricts no file type.
     const QString path = window.test.root() + QStringLiteral("/exported radios.txt");
@@ -68,7 +68,7 @@ const QByteArray previous = configText({complete("Portable", "10.8.0.35", "2211-
 
 void ImportTest::panelCancelledChangesNothing()
 {
-    Window window(previous);
+    BuiltWindow window(previous);
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
     PanelSeen seen;
@@ -83,7 +83,7 @@ void ImportTest::panelCancelledChangesNothing()
     QCOMPARE(delegate.editor, draft);
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(!delegate.busy);
-    QVERIFY(window.test.service->calls().isEmpty());
+    QVERIFY(window.service.calls().isEmpty());
 }
 
 void ImportTest::refusedFiles_data()
@@ -106,7 +106,7 @@ void ImportTest::refusedFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    Window window(previous);
+    BuiltWindow window(previous);
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
     const QString path = importFile(window, content);
@@ -130,7 +130,7 @@ void ImportTest::refusedFiles()
     QCOMPARE(delegate.entries.size(), 1);
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(!delegate.busy);
-    QVERIFY(window.test.service->calls().isEmpty());
+    QVERIFY(window.service.calls().isEmpty());
 }
 
 void ImportTest::importedDocumentReplacesTheDraft_data()
@@ -164,10 +164,10 @@ void ImportTest::importedDocumentReplacesTheDraft()
     QFETCH(QStringList, probed);
     QFETCH(QByteArray, committed);
 
-    Window window(previous);
-    window.answer("10.8.0.21", R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
+    BuiltWindow window(previous);
+    window.service.answer("10.8.0.21", R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
                                    "callsign": "G4TWK", "version": "3.7.4"})");
-    window.answer("10.8.0.35", R"({"name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
+    window.service.answer("10.8.0.35", R"({"name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
                                    "version": "3.6.8"})");
     AppDelegate &delegate = window.open();
 
@@ -184,15 +184,15 @@ void ImportTest::importedDocumentReplacesTheDraft()
     QVERIFY(finished.wait(20000));
 
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(window.probedAddresses(), probed);
-    QCOMPARE(window.imported(), written(parsedObject(committed)));
-    QCOMPARE(delegate.editor.toUtf8(), window.imported());
+    QCOMPARE(window.service.probedAddresses(), probed);
+    QCOMPARE(window.service.imported(), written(parsedObject(committed)));
+    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
 }
 
 void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
 {
-    Window window(previous);
-    window.answer("10.8.0.21", R"({"name": "Shack", "serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
+    BuiltWindow window(previous);
+    window.service.answer("10.8.0.21", R"({"name": "Shack", "serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
     AppDelegate &delegate = window.open();
 
     PanelSeen seen;
@@ -209,7 +209,7 @@ void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
     QCOMPARE(delegate.editor.toUtf8(), previous);
     QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.35"));
     QCOMPARE(delegate.status->text(), notSaved);
-    QVERIFY(window.runs("--import").isEmpty());
+    QVERIFY(window.service.runs("--import").isEmpty());
     QCOMPARE(readFile(window.test.configPath()), previous);
 }
 

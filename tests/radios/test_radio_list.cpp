@@ -2,6 +2,7 @@
 #include "app/RadioList.h"
 #include "app/ServiceButton.h"
 #include "config/Document.h"
+#include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
 
@@ -93,13 +94,6 @@ struct Launched {
         return shown;
     }
     QModelIndexList selection() const { return d.table->selectionModel()->selectedRows(); }
-    QPushButton *buttonTitled(const QString &text) const
-    {
-        for (QPushButton *button : d.window->findChildren<QPushButton *>())
-            if (button->text() == text)
-                return button;
-        qFatal("no button %s", qPrintable(text));
-    }
 };
 
 QByteArray radios(int count)
@@ -136,7 +130,7 @@ void RadioListTest::firstStartWithoutAFile()
     QVERIFY(!app.d.enableButton->isEnabled());
     QCOMPARE(app.d.enableButton->toolTip(), noRadiosTip);
 
-    app.buttonTitled(QStringLiteral("Reload"))->click();
+    buttonTitled(app.d.window, QStringLiteral("Reload"))->click();
     QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
     QVERIFY(!QFileInfo::exists(app.test.configPath()));
 }
@@ -317,7 +311,7 @@ void RadioListTest::selectionAfterARefresh()
         app.d.table->setCurrentIndex(app.d.table->model()->index(selected, 0));
 
     app.test.writeConfig(radios(after));
-    app.buttonTitled(QStringLiteral("Reload"))->click();
+    buttonTitled(app.d.window, QStringLiteral("Reload"))->click();
 
     QCOMPARE(app.rows(), after);
     const QModelIndexList selection = app.selection();
@@ -472,7 +466,7 @@ void RadioListTest::showFilesOpensTheDataFolder()
         app.load(radios(1));
     const QString statusBefore = app.d.status->text();
 
-    app.buttonTitled(QStringLiteral("Show Files"))->click();
+    buttonTitled(app.d.window, QStringLiteral("Show Files"))->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});

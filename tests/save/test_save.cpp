@@ -1,20 +1,18 @@
 #include "app/AppDelegate.h"
 #include "platform/Json.h"
+#include "BuiltWindow.h"
+#include "FixtureData.h"
 #include "Modal.h"
 #include "Render.h"
-#include "TestPlaces.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
-#include <memory>
 
 // A save on a real controller: the check in the background against the fake
 // service executable, then the commit through its import job.
@@ -36,52 +34,11 @@ private slots:
 
 namespace {
 
-const QString checking = QStringLiteral("Checking radio identities before saving\u2026");
-const QString saved = QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically.");
-const QString notSaved = QStringLiteral("Not saved; existing configuration unchanged.");
 const QString cannotSave = QStringLiteral("Cannot save until radio details are resolved: ");
 
-QString complete(const QString &address, const QString &serial)
+QStringList tempFiles(const BuiltWindow &saving)
 {
-    return QStringLiteral(R"({"ipAddress": "%1", "name": "Shack", "model": "FLEX-6600", "serialNumber": "%2",
-      "callsign": "G4TWK", "version": "3.7.4", "enabled": true})")
-        .arg(address, serial);
-}
-
-// Hand-written layout, so a text that went through the writer is told apart from the file as read.
-QByteArray configText(const QStringList &radios)
-{
-    return QStringLiteral("{ \"radios\": [%1],\n  \"owner\": \"club\", \"broadcastIntervalMs\": 1500 }\n").arg(radios.join(u", ")).toUtf8();
-}
-
-QJsonObject parsedObject(const QByteArray &json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (!document.isObject())
-        qFatal("not a JSON object: %s", json.constData());
-    return document.object();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The discover job answers from a file per address (none: it fails as the real one does for a
-// silent radio); the import job keeps a copy of the document it was handed.
-QString serviceBehaviour(bool holdProbes)
-{
-    return QStringLiteral(R"(case "$1" in
---discover)
-  %1
-  if [ -e "$0.answer-$2" ]; then echo 'Asking the radio'; cat "$0.answer-$2"; printf '\n\n'; exit 0; fi
-  echo "No radio answers at $2"; exit 1 ;;
---config)
-  cp "$4" "$0.imported"
-  if [ -e "$0.import-says" ]; then cat "$0.import-says"; exit 3; fi ;;
-esac)")
-        .arg(holdProbes ? QStringLiteral("gate probe") : QString());
+    return QDir(saving.test.places.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // What the user saw when a dialog opened, and the state behind it at that moment.
@@ -111,77 +68,20 @@ void answerOk(AppDelegate &delegate, Seen &seen, const QString &rendering = {})
     });
 }
 
-struct Saving {
-    TestPlaces test;
-    std::unique_ptr<AppDelegate> delegate;
-
-    explicit Saving(const QByteArray &config, bool holdProbes = false)
-    {
-        if (!config.isNull())
-            test.writeConfig(config);
-        test.service->setBehaviour(serviceBehaviour(holdProbes));
-    }
-
-    // The window without the launch's timers: nothing runs but what the test starts.
-    AppDelegate &open()
-    {
-        delegate = std::make_unique<AppDelegate>(test.places);
-        delegate->buildMenus();
-        delegate->buildWindow();
-        delegate->reload();
-        return *delegate;
-    }
-
-    // The radio's details on one line, as the discover job prints them.
-    void answer(const QString &address, const QString &details) const
-    {
-        QFile file(test.service->path() + QStringLiteral(".answer-") + address);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(parsedObject(details.toUtf8())).toJson(QJsonDocument::Compact));
-    }
-
-    // The runs of one job, told apart by the option that names it.
-    QList<QStringList> runs(const QString &job) const
-    {
-        QList<QStringList> result;
-        for (const QStringList &call : test.service->calls())
-            if (call.contains(job))
-                result.append(call);
-        return result;
-    }
-    QStringList probedAddresses() const
-    {
-        QStringList addresses;
-        for (const QStringList &call : runs(QStringLiteral("--discover")))
-            addresses.append(call.value(1));
-        return addresses;
-    }
-    QByteArray imported() const { return readFile(test.service->path() + QStringLiteral(".imported")); }
-    QStringList tempFiles() const { return QDir(test.places.temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
-
-    // Starts a save and waits until it has come back and been shown.
-    bool saveAndWait() const
-    {
-        QSignalSpy finished(delegate.get(), &AppDelegate::saveFinished);
-        delegate->save();
-        return finished.wait(20000) && finished.count() == 1;
-    }
-};
-
 } // namespace
 
 void SaveTest::completeConfigurationCommitsWithoutProbing_data()
 {
     QTest::addColumn<QStringList>("radios");
-    QTest::newRow("two radios on record") << QStringList{complete("10.8.0.21", "1019-4321-6600-7788"),
-                                                         complete("10.8.0.35", "2211-0070-8400-1100")};
+    QTest::newRow("two radios on record") << QStringList{complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
+                                                         complete("Shack", "10.8.0.35", "2211-0070-8400-1100")};
     QTest::newRow("no radios") << QStringList{};
 }
 
 void SaveTest::completeConfigurationCommitsWithoutProbing()
 {
     QFETCH(QStringList, radios);
-    Saving saving(configText(radios));
+    BuiltWindow saving(configText(radios));
     AppDelegate &delegate = saving.open();
 
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
@@ -192,9 +92,9 @@ void SaveTest::completeConfigurationCommitsWithoutProbing()
     QVERIFY(!delegate.busy);
     QCOMPARE(delegate.status->text(), saved);
 
-    QVERIFY(saving.runs(QStringLiteral("--discover")).isEmpty());
-    const QList<QStringList> imports = saving.runs(QStringLiteral("--import"));
-    QCOMPARE(saving.test.service->calls().size(), 1);
+    QVERIFY(saving.service.runs(QStringLiteral("--discover")).isEmpty());
+    const QList<QStringList> imports = saving.service.runs(QStringLiteral("--import"));
+    QCOMPARE(saving.service.calls().size(), 1);
     QCOMPARE(imports.size(), 1);
     const QStringList &arguments = imports.first();
     QCOMPARE(arguments.size(), 4);
@@ -202,11 +102,11 @@ void SaveTest::completeConfigurationCommitsWithoutProbing()
     const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(saving.test.places.temp)
                                   + QStringLiteral("/TarnwickPro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"));
     QVERIFY2(name.match(arguments[3]).hasMatch(), qPrintable(arguments[3]));
-    QVERIFY(saving.tempFiles().isEmpty());
+    QVERIFY(tempFiles(saving).isEmpty());
 
     // The draft is what was committed: the file's document through the writer, keys sorted.
     const QByteArray written = platform::writeJson(parsedObject(configText(radios))).value();
-    QCOMPARE(saving.imported(), written);
+    QCOMPARE(saving.service.imported(), written);
     QCOMPARE(delegate.editor.toUtf8(), written);
     QCOMPARE(delegate.entries.size(), radios.size());
 }
@@ -220,13 +120,13 @@ void SaveTest::missingDetailsAreReadBeforeTheCommit_data()
     QTest::newRow("placeholder serial taken without comparison")
         << R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})"
         << R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4"})"
-        << complete("10.8.0.21", "1019-4321-6600-7788");
+        << complete("Shack", "10.8.0.21", "1019-4321-6600-7788");
     QTest::newRow("empty version refreshed")
         << R"({"ipAddress": "10.8.0.21", "name": "Old name", "serialNumber": "1019-4321-6600-7788", "callsign": "G4OLD",
                "version": "", "enabled": true})"
         << R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4",
                "enabled": false})"
-        << complete("10.8.0.21", "1019-4321-6600-7788");
+        << complete("Shack", "10.8.0.21", "1019-4321-6600-7788");
 }
 
 void SaveTest::missingDetailsAreReadBeforeTheCommit()
@@ -235,17 +135,17 @@ void SaveTest::missingDetailsAreReadBeforeTheCommit()
     QFETCH(QString, answer);
     QFETCH(QString, expected);
 
-    Saving saving(configText({complete("10.8.0.35", "2211-0070-8400-1100"), entry}));
-    saving.answer(QStringLiteral("10.8.0.21"), answer);
+    BuiltWindow saving(configText({complete("Shack", "10.8.0.35", "2211-0070-8400-1100"), entry}));
+    saving.service.answer(QStringLiteral("10.8.0.21"), answer);
     AppDelegate &delegate = saving.open();
     QVERIFY(saving.saveAndWait());
 
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(saving.probedAddresses(), QStringList{"10.8.0.21"});
-    const QJsonObject committed = parsedObject(saving.imported());
+    QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
+    const QJsonObject committed = parsedObject(saving.service.imported());
     QCOMPARE(committed.value("radios").toArray().at(1).toObject(), parsedObject(expected.toUtf8()));
     QCOMPARE(committed.value("broadcastIntervalMs").toInteger(), 1500);
-    QCOMPARE(delegate.editor.toUtf8(), saving.imported());
+    QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
     QCOMPARE(delegate.entries.value(1).value("name").toString(), QStringLiteral("Shack"));
 }
 
@@ -275,11 +175,11 @@ void SaveTest::failedCheckReloadsTheDraft()
     QFETCH(QString, title);
     QFETCH(QStringList, probed);
 
-    const QByteArray file = configText({complete("10.8.0.9", "1019-4321-6600-7788")});
-    Saving saving(file);
+    const QByteArray file = configText({complete("Shack", "10.8.0.9", "1019-4321-6600-7788")});
+    BuiltWindow saving(file);
     for (const QString address : {"10.8.0.1", "10.8.0.3"})
-        saving.answer(address, R"({"name": "A", "serialNumber": "1", "version": "1"})");
-    saving.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
+        saving.service.answer(address, R"({"name": "A", "serialNumber": "1", "version": "1"})");
+    saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
     delegate.json(parsedObject(configText(radios))); // an edit the check will refuse
 
@@ -297,8 +197,8 @@ void SaveTest::failedCheckReloadsTheDraft()
     QCOMPARE(delegate.editor.toUtf8(), file);
     QCOMPARE(delegate.entries.size(), 1);
 
-    QCOMPARE(saving.probedAddresses(), probed);
-    QVERIFY(saving.runs(QStringLiteral("--import")).isEmpty());
+    QCOMPARE(saving.service.probedAddresses(), probed);
+    QVERIFY(saving.service.runs(QStringLiteral("--import")).isEmpty());
     QCOMPARE(readFile(saving.test.configPath()), file);
 }
 
@@ -313,21 +213,19 @@ void SaveTest::reloadDuringTheCheck()
 {
     QFETCH(bool, fileChanged);
     const QByteArray file = configText({R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})"});
-    Saving saving(file, true);
-    saving.answer(QStringLiteral("10.8.0.21"),
-                  R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4"})");
+    BuiltWindow saving(file);
+    saving.service.holdProbes();
+    saving.service.answer(QStringLiteral("10.8.0.21"),
+                          R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
+                              "callsign": "G4TWK", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
-    QPushButton *reloadButton = nullptr;
-    for (QPushButton *button : delegate.window->findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("Reload"))
-            reloadButton = button;
-    QVERIFY(reloadButton);
+    QPushButton *reloadButton = saving.button(QStringLiteral("Reload"));
 
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
     delegate.save();
-    QTRY_VERIFY_WITH_TIMEOUT(saving.test.service->waitingAt(QStringLiteral("probe")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
 
-    const QByteArray changed = configText({complete("10.8.0.35", "2211-0070-8400-1100")});
+    const QByteArray changed = configText({complete("Shack", "10.8.0.35", "2211-0070-8400-1100")});
     if (fileChanged)
         saving.test.writeConfig(changed);
     // The press goes through the event loop while the probe is held: the window answers meanwhile.
@@ -339,7 +237,7 @@ void SaveTest::reloadDuringTheCheck()
     Seen seen;
     if (fileChanged)
         answerOk(delegate, seen);
-    saving.test.service->open(QStringLiteral("probe"));
+    saving.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     QVERIFY(!delegate.busy);
 
@@ -348,14 +246,14 @@ void SaveTest::reloadDuringTheCheck()
         QVERIFY(!seen.busy);
         QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
         QCOMPARE(delegate.editor.toUtf8(), changed);
-        QVERIFY(saving.runs(QStringLiteral("--import")).isEmpty());
+        QVERIFY(saving.service.runs(QStringLiteral("--import")).isEmpty());
     } else {
         QVERIFY(!seen.shown);
         QCOMPARE(delegate.status->text(), saved);
-        QCOMPARE(saving.runs(QStringLiteral("--import")).size(), 1);
-        QCOMPARE(parsedObject(saving.imported()).value("radios").toArray().at(0).toObject(),
-                 parsedObject(complete("10.8.0.21", "1019-4321-6600-7788").toUtf8()));
-        QCOMPARE(delegate.editor.toUtf8(), saving.imported());
+        QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
+        QCOMPARE(parsedObject(saving.service.imported()).value("radios").toArray().at(0).toObject(),
+                 parsedObject(complete("Shack", "10.8.0.21", "1019-4321-6600-7788").toUtf8()));
+        QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
     }
 }
 
@@ -378,16 +276,14 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
     QFETCH(QString, title);
     QFETCH(int, imports);
 
-    const QByteArray file = configText({complete("10.8.0.21", "1019-4321-6600-7788")});
-    Saving saving(file);
+    const QByteArray file = configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")});
+    BuiltWindow saving(file);
     if (failure == "not executable") {
         QVERIFY(QFile::setPermissions(saving.test.service->path(), QFile::ReadOwner | QFile::WriteOwner));
     } else if (failure == "no temporary folder") {
         saving.test.places.temp = saving.test.root() + QStringLiteral("/gone");
     } else {
-        QFile says(saving.test.service->path() + QStringLiteral(".import-says"));
-        QVERIFY(says.open(QIODevice::WriteOnly));
-        says.write(failure.toUtf8());
+        saving.service.failImports(failure);
     }
     AppDelegate &delegate = saving.open();
     QJsonObject edited = parsedObject(file);
@@ -410,32 +306,33 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
     QCOMPARE(readFile(saving.test.configPath()), file);
 
-    QCOMPARE(saving.runs(QStringLiteral("--import")).size(), imports);
+    QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), imports);
     if (imports)
-        QCOMPARE(saving.imported(), draft); // the job was handed the checked draft
-    QVERIFY(saving.tempFiles().isEmpty());
+        QCOMPARE(saving.service.imported(), draft); // the job was handed the checked draft
+    QVERIFY(tempFiles(saving).isEmpty());
     QVERIFY(!QFileInfo::exists(saving.test.root() + QStringLiteral("/gone")));
 }
 
 void SaveTest::saveWhileBusyDoesNothing()
 {
-    Saving saving(configText({R"({"ipAddress": "10.8.0.21", "version": ""})"}), true);
-    saving.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
+    BuiltWindow saving(configText({R"({"ipAddress": "10.8.0.21", "version": ""})"}));
+    saving.service.holdProbes();
+    saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
 
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
     delegate.save();
-    QTRY_VERIFY_WITH_TIMEOUT(saving.test.service->waitingAt(QStringLiteral("probe")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
     delegate.status->setText(QStringLiteral("marker"));
     delegate.save();
     QVERIFY(delegate.busy);
     QCOMPARE(delegate.status->text(), QStringLiteral("marker"));
 
-    saving.test.service->open(QStringLiteral("probe"));
+    saving.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(saving.probedAddresses(), QStringList{"10.8.0.21"});
-    QCOMPARE(saving.runs(QStringLiteral("--import")).size(), 1);
+    QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
     QCOMPARE(finished.count(), 1);
 }
 

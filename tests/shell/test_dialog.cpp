@@ -106,14 +106,6 @@ Seen look(QWidget *modal)
     return seen;
 }
 
-QPushButton *buttonTitled(QWidget *modal, const QString &title)
-{
-    for (QPushButton *button : modal->findChildren<QPushButton *>())
-        if (button->text() == title)
-            return button;
-    return nullptr;
-}
-
 // Ends a panel that is still open, so that a failing check cannot leave the test hanging in it.
 void endIfOpen(QWidget *modal)
 {

@@ -1,18 +1,12 @@
 #include "FakeProgram.h"
 
+#include "FixtureData.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}
 
 const char script[] = R"(#!/bin/bash
 here="$0"

@@ -17,15 +17,15 @@ void record(QWidget *modal)
             recordedTexts.append(label->text());
 }
 
-QPushButton *buttonTitled(QWidget *modal, const QString &title)
+} // namespace
+
+QPushButton *buttonTitled(QWidget *within, const QString &title)
 {
-    for (QPushButton *button : modal->findChildren<QPushButton *>())
+    for (QPushButton *button : within->findChildren<QPushButton *>())
         if (button->text() == title)
             return button;
-    qFatal("no button %s in the modal window", qPrintable(title));
+    qFatal("no button %s in %s", qPrintable(title), within->metaObject()->className());
 }
-
-} // namespace
 
 void whenModal(std::function<void(QWidget *)> answer, int timeoutMs)
 {

@@ -1,5 +1,7 @@
 #include "TestPlaces.h"
 
+#include "FixtureData.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +34,5 @@ QString TestPlaces::configPath() const
 void TestPlaces::writeConfig(const QByteArray &bytes) const
 {
     QDir().mkpath(QFileInfo(configPath()).absolutePath());
-    QFile file(configPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write config");
-    file.write(bytes);
+    writeFile(configPath(), bytes);
 }

@@ -1,0 +1,45 @@
+#include "BuiltWindow.h"
+
+#include "Modal.h"
+
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+
+BuiltWindow::BuiltWindow(const QByteArray &config)
+{
+    if (!config.isNull())
+        test.writeConfig(config);
+}
+
+AppDelegate &BuiltWindow::open()
+{
+    delegate = std::make_unique<AppDelegate>(test.places);
+    delegate->buildMenus();
+    delegate->buildWindow();
+    delegate->reload();
+    return *delegate;
+}
+
+QPushButton *BuiltWindow::button(const QString &title) const
+{
+    return buttonTitled(delegate->window, title);
+}
+
+QStringList BuiltWindow::radioNames() const
+{
+    QStringList names;
+    for (const QJsonObject &entry : delegate->entries)
+        names.append(entry.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+bool BuiltWindow::saveAndWait(const std::function<void()> &start) const
+{
+    QSignalSpy finished(delegate.get(), &AppDelegate::saveFinished);
+    if (start)
+        start();
+    else
+        delegate->save();
+    return finished.wait(20000) && finished.count() == 1;
+}
