@@ -7,7 +7,7 @@ install_missing
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-build "$root/build" -DTARNWICK_BENCHMARKS=OFF
+build "$root/build" -DTARNWICK_TESTS=ON -DTARNWICK_BENCHMARKS=ON # the benchmarks are built, not run
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
