@@ -95,7 +95,9 @@ Seen look(QWidget *modal)
               [](const SeenLabel &a, const SeenLabel &b) { return a.frame.top() < b.frame.top(); });
     if (auto *field = modal->findChild<QLineEdit *>()) {
         seen.input = field->geometry();
-        seen.inputFocused = QApplication::focusWidget() == field;
+        // The panel's own focus widget: the one that has the keyboard as soon as the panel is
+        // active, whether or not the window system has delivered the activation yet.
+        seen.inputFocused = modal->focusWidget() == field;
     }
     for (QPushButton *button : modal->findChildren<QPushButton *>()) {
         if (button->text() == QLatin1String("OK"))
