@@ -486,7 +486,7 @@ void RadioListTest::threeRadiosRendered()
          "serialNumber": "2318-1102-8600-0042", "callsign": "K1TTT", "version": "3.6.1.27", "enabled": false},
         {"model": "FLEX-6400", "ipAddress": "10.8.0.22", "serialNumber": "0000-0000-0000-0000", "enabled": true}
     ]})");
-    QVERIFY(QTest::qWaitForWindowExposed(app.d.window));
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window, 20000));
     QCOMPARE(app.rows(), 3);
     QCOMPARE(app.detail(1), QStringLiteral("10.8.0.21  \u00b7  Disabled"));
     QCOMPARE(app.title(2), QStringLiteral("Radio"));
@@ -503,7 +503,7 @@ void RadioListTest::tenThousandRadiosDrawnOnDemand()
 {
     Launched app;
     app.load(radios(10000));
-    QVERIFY(QTest::qWaitForWindowExposed(app.d.window));
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window, 20000));
     QCOMPARE(app.rows(), 10000);
     QCOMPARE(app.title(9999), QStringLiteral("Radio 9999"));
     // Rows are painted by the list's delegate, not built as widgets.

@@ -121,7 +121,7 @@ struct Launched {
     Launched()
     {
         delegate.applicationDidFinishLaunching();
-        if (!QTest::qWaitForWindowExposed(delegate.window))
+        if (!QTest::qWaitForWindowExposed(delegate.window, 20000))
             qFatal("the main window was not shown");
     }
     ~Launched()

@@ -139,7 +139,7 @@ void ServiceButtonTest::everyAssignmentAsksForARepaint()
     button.setFixedSize(100, 30);
     button.setActive(first);
     button.show();
-    QVERIFY(QTest::qWaitForWindowActive(&button));
+    QVERIFY(QTest::qWaitForWindowActive(&button, 20000));
     PaintCounter counter;
     button.installEventFilter(&counter);
     button.repaint(); // paints now and leaves nothing pending

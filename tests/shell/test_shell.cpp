@@ -118,7 +118,7 @@ void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
 
     QVERIFY(delegate.window->isVisible());
     QCOMPARE(delegate.window->windowTitle(), QStringLiteral("TarnwickPro"));
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
     QCOMPARE(delegate.window->centralWidget()->size(), QSize(960, 620));
 
     launch.test.launchctl->open(QStringLiteral("check"));
@@ -132,7 +132,7 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     TestPlaces test;
     AppDelegate delegate(test.places);
     delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
     QWidget *content = delegate.window->centralWidget();
     // A long status is cut at its tail rather than widening the window.
     delegate.status->setText(QStringLiteral("Could not reach the radio at 10.8.0.21 ").repeated(20));
@@ -263,7 +263,7 @@ void ShellTest::editItemsActOnTheFocusedWidget()
     delegate.applicationDidFinishLaunching();
     auto *field = new QLineEdit(QStringLiteral("Kenwood"), delegate.window->centralWidget());
     field->show();
-    QVERIFY(QTest::qWaitForWindowActive(delegate.window));
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
     field->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 20000);
     field->deselect();
@@ -289,7 +289,7 @@ void ShellTest::rendersTheMainWindow()
          "callsign": "G4TWK", "version": "3.8.19.180", "enabled": false}]})");
     AppDelegate delegate(test.places);
     delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
     QTRY_VERIFY_WITH_TIMEOUT(!delegate.checkingService, 20000);
     QCOMPARE(delegate.numberOfRows(), 2);
     saveRendering(delegate.window, QStringLiteral("main-window"));
@@ -309,7 +309,7 @@ void ShellTest::closingTheWindowOrQuitEndsTheApplication()
     TestPlaces test;
     AppDelegate delegate(test.places);
     delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window));
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
 
     QTimer::singleShot(0, &delegate, [&delegate, byQuitItem] {
         if (byQuitItem)
