@@ -1,0 +1,135 @@
+#include "FakeProgram.h"
+#include "platform/Privileged.h"
+#include "uninstall/Quoting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class QuotingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void quotingAndEscaping_data();
+    void quotingAndEscaping();
+    void eachPathReachesMoveWhole_data();
+    void eachPathReachesMoveWhole();
+    void runnerReportsWhatWentWrong_data();
+    void runnerReportsWhatWentWrong();
+};
+
+namespace {
+
+// osascript as far as the administrator move needs it, without the privileges: it
+// accepts only a well-formed string literal and runs what the literal stands for.
+const char fakeOsascript[] = R"sh(
+[ "$1" = -e ] && [ $# -eq 2 ] || { echo "usage: -e SOURCE"; exit 64; }
+prefix='do shell script "'; suffix='" with administrator privileges'
+[[ $2 == "$prefix"*"$suffix" ]] || { echo "not a shell script with privileges: $2"; exit 65; }
+body=${2#"$prefix"}; body=${body%"$suffix"}
+bare=$(printf '%s' "$body" | sed -z 's/\\.//g')
+[[ $bare != *'"'* && $bare != *'\' ]] || { echo "the string literal ends early: $2"; exit 65; }
+exec /bin/sh -c "$(printf '%s' "$body" | sed -z 's/\\\(.\)/\1/g')"
+)sh";
+
+// pkexec without the privileges.
+const char fakePkexec[] = R"(exec "$@")";
+
+} // namespace
+
+void QuotingTest::quotingAndEscaping_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("quoted");
+    QTest::addColumn<QString>("script");
+
+    QTest::newRow("plain") << QStringLiteral("/A/T.app") << QStringLiteral("'/A/T.app'")
+                           << QStringLiteral("do shell script \"/bin/mv -n '/A/T.app' '/d'\" with administrator privileges");
+    QTest::newRow("single quote") << QStringLiteral("/A/Bob's.app") << QStringLiteral("'/A/Bob'\"'\"'s.app'")
+                                  << QStringLiteral("do shell script \"/bin/mv -n '/A/Bob'\\\"'\\\"'s.app' '/d'\" with administrator "
+                                                    "privileges");
+    QTest::newRow("blank") << QStringLiteral("/My Apps/T.app") << QStringLiteral("'/My Apps/T.app'")
+                           << QStringLiteral("do shell script \"/bin/mv -n '/My Apps/T.app' '/d'\" with administrator privileges");
+    QTest::newRow("backslash") << QStringLiteral("/A\\B/T.app") << QStringLiteral("'/A\\B/T.app'")
+                               << QStringLiteral("do shell script \"/bin/mv -n '/A\\\\B/T.app' '/d'\" with administrator privileges");
+    QTest::newRow("double quote") << QStringLiteral("/A\"B/T.app") << QStringLiteral("'/A\"B/T.app'")
+                                  << QStringLiteral("do shell script \"/bin/mv -n '/A\\\"B/T.app' '/d'\" with administrator privileges");
+    // A backslash before a quote: doubling must come first, or the quote's own backslash would be doubled too.
+    QTest::newRow("backslash then double quote")
+        << QStringLiteral("/A\\\"/T.app") << QStringLiteral("'/A\\\"/T.app'")
+        << QStringLiteral("do shell script \"/bin/mv -n '/A\\\\\\\"/T.app' '/d'\" with administrator privileges");
+}
+
+void QuotingTest::quotingAndEscaping()
+{
+    QFETCH(QString, path);
+    QTEST(uninstall::shellQuoted(path), "quoted");
+    QCOMPARE(uninstall::moveCommand(path, QStringLiteral("/d")),
+             QStringLiteral("/bin/mv -n ") + uninstall::shellQuoted(path) + QStringLiteral(" '/d'"));
+    QTEST(uninstall::administratorScript(uninstall::moveCommand(path, QStringLiteral("/d"))), "script");
+}
+
+void QuotingTest::eachPathReachesMoveWhole_data()
+{
+    QTest::addColumn<bool>("throughAppleScript");
+    QTest::addColumn<QString>("folder");
+
+    const QStringList folders{QStringLiteral("Bob's Apps"), QStringLiteral("My Apps"), QStringLiteral("back\\slash"),
+                              QStringLiteral("say \"hi\""), QStringLiteral("all ' \\ \" $(touch pwned) `x` *")};
+    for (const bool apple : {true, false})
+        for (const QString &folder : folders)
+            QTest::addRow("%s, %s", apple ? "osascript" : "pkexec", qPrintable(folder)) << apple << folder;
+}
+
+void QuotingTest::eachPathReachesMoveWhole()
+{
+    QFETCH(bool, throughAppleScript);
+    QFETCH(QString, folder);
+    QTemporaryDir root;
+    const QString app = root.filePath(folder + QStringLiteral("/TarnwickPro.app"));
+    const QString trash = root.filePath(folder + QStringLiteral(" Trash"));
+    QVERIFY(QDir().mkpath(app + QStringLiteral("/Contents")));
+    QVERIFY(QDir().mkpath(trash));
+    const QString destination = trash + QStringLiteral("/TarnwickPro-1.app");
+
+    const FakeProgram runner(root.filePath(QStringLiteral("bin/runner")));
+    runner.setBehaviour(QString::fromLatin1(throughAppleScript ? fakeOsascript : fakePkexec));
+    const QString command = uninstall::moveCommand(app, destination);
+    const QStringList arguments = throughAppleScript ? QStringList{QStringLiteral("-e"), uninstall::administratorScript(command)}
+                                                     : QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), command};
+
+    const auto error = platform::runPrivileged(runner.path(), arguments);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QVERIFY(!QFile::exists(app));
+    QVERIFY(QFileInfo(destination + QStringLiteral("/Contents")).isDir());
+    QCOMPARE(QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("TarnwickPro-1.app")});
+    QVERIFY(!QFile::exists(QStringLiteral("pwned")) && !QFile::exists(root.filePath(QStringLiteral("pwned"))));
+}
+
+void QuotingTest::runnerReportsWhatWentWrong_data()
+{
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("prompt cancelled") << QStringLiteral("echo '0:97: execution error: User canceled. (-128)' >&2; exit 1")
+                                      << QStringLiteral("0:97: execution error: User canceled. (-128)");
+    QTest::newRow("failed silently") << QStringLiteral("exit 126") << QStringLiteral("runner ended with status 126.");
+    QTest::newRow("ended by a signal") << QStringLiteral("kill -9 $$") << QStringLiteral("runner was ended before it finished.");
+    QTest::newRow("succeeded") << QStringLiteral("echo done; exit 0") << QString();
+}
+
+void QuotingTest::runnerReportsWhatWentWrong()
+{
+    QFETCH(QString, behaviour);
+    QFETCH(QString, error);
+    QTemporaryDir root;
+    const FakeProgram runner(root.filePath(QStringLiteral("runner")));
+    runner.setBehaviour(behaviour);
+    QCOMPARE(platform::runPrivileged(runner.path(), {}).value_or(QString()), error);
+
+    const auto missing = platform::runPrivileged(root.filePath(QStringLiteral("none")), {});
+    QVERIFY(missing && !missing->isEmpty());
+}
+
+QTEST_GUILESS_MAIN(QuotingTest)
+#include "test_quoting.moc"
