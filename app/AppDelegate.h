@@ -94,6 +94,9 @@ public:
 
     // ---- uninstall/ ----
     void removeService();
+    void finishUninstall();
+    void finishDataRemoval();
+    void removeInstalledAppWithAuthorization(const QString &location);
 
 signals:
     // Emitted when an operation's background work has come back and been shown;

@@ -1,3 +1,4 @@
+#include "AdministratorFakes.h"
 #include "FakeProgram.h"
 #include "platform/Privileged.h"
 #include "uninstall/Quoting.h"
@@ -18,24 +19,6 @@ private slots:
     void runnerReportsWhatWentWrong();
 };
 
-namespace {
-
-// osascript as far as the administrator move needs it, without the privileges: it
-// accepts only a well-formed string literal and runs what the literal stands for.
-const char fakeOsascript[] = R"sh(
-[ "$1" = -e ] && [ $# -eq 2 ] || { echo "usage: -e SOURCE"; exit 64; }
-prefix='do shell script "'; suffix='" with administrator privileges'
-[[ $2 == "$prefix"*"$suffix" ]] || { echo "not a shell script with privileges: $2"; exit 65; }
-body=${2#"$prefix"}; body=${body%"$suffix"}
-bare=$(printf '%s' "$body" | sed -z 's/\\.//g')
-[[ $bare != *'"'* && $bare != *'\' ]] || { echo "the string literal ends early: $2"; exit 65; }
-exec /bin/sh -c "$(printf '%s' "$body" | sed -z 's/\\\(.\)/\1/g')"
-)sh";
-
-// pkexec without the privileges.
-const char fakePkexec[] = R"(exec "$@")";
-
-} // namespace
 
 void QuotingTest::quotingAndEscaping_data()
 {
@@ -93,7 +76,7 @@ void QuotingTest::eachPathReachesMoveWhole()
     const QString destination = trash + QStringLiteral("/TarnwickPro-1.app");
 
     const FakeProgram runner(root.filePath(QStringLiteral("bin/runner")));
-    runner.setBehaviour(QString::fromLatin1(throughAppleScript ? fakeOsascript : fakePkexec));
+    runner.setBehaviour(throughAppleScript ? fakeOsascript() : fakePkexec());
     const QString command = uninstall::moveCommand(app, destination);
     const QStringList arguments = throughAppleScript ? QStringList{QStringLiteral("-e"), uninstall::administratorScript(command)}
                                                      : QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), command};

@@ -1,0 +1,407 @@
+#include "AdministratorFakes.h"
+#include "BuiltWindow.h"
+#include "FakeProgram.h"
+#include "FixtureData.h"
+#include "Immutable.h"
+#include "Modal.h"
+#include "uninstall/AppRemoval.h"
+#include "uninstall/DataPaths.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString removing = QStringLiteral("Removing TarnwickPro\u2026");
+const QString cannotIdentify = QStringLiteral("Service removed. Cannot identify the installed app.");
+const QString leftToPackage
+    = QStringLiteral("Service removed. Remove the TarnwickPro package with your package manager to finish.");
+const QString trashBlocked = QStringLiteral("Service removed. Could not move the app to Trash.");
+const QString retry = QStringLiteral("Service removed. App removal was cancelled or denied; click Uninstall to retry.");
+const QString someLeft = QStringLiteral("App and service removed; some data could not be deleted. See details.");
+const QString actionFailed = QStringLiteral("Could not update service. See service-action.log in Show Files.");
+
+// Answers every modal window that opens while it lives with OK, and keeps what each said
+// and whether the controller was busy when it opened.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(const AppDelegate &delegate)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &delegate] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == m_answered)
+                return;
+            m_answered = modal;
+            QStringList texts;
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    texts.append(label->text());
+            shown.append(texts);
+            busyWhenShown.append(delegate.busy);
+            buttonTitled(modal, QStringLiteral("OK"))->click();
+        });
+        m_poll.start(5);
+    }
+
+    QList<QStringList> shown;
+    QList<bool> busyWhenShown;
+
+private:
+    QTimer m_poll;
+    QPointer<QWidget> m_answered;
+};
+
+// Runs the flow inside the application's event loop; true when the application quit by itself.
+bool quitsAfter(const std::function<void()> &start)
+{
+    QTimer::singleShot(0, qApp, start);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(30000);
+    return QApplication::exec() == 0;
+}
+
+// A window over a temporary home with all the data the uninstaller removes, a fake service
+// action script and a fake administrator prompt that moves without privileges.
+struct Uninstaller {
+    BuiltWindow built{configText({})};
+    std::unique_ptr<FakeProgram> script;
+    std::unique_ptr<FakeProgram> administrator;
+
+    // packaged: the package manager's record of its files names the bundle.
+    explicit Uninstaller(const QString &bundleName = QStringLiteral("TarnwickPro.app"), bool packaged = false)
+    {
+        platform::Places &places = built.test.places;
+        if (bundleName != QStringLiteral("TarnwickPro.app")) {
+            places = places.withBundle(built.test.root() + QStringLiteral("/Applications/") + bundleName);
+            QDir().mkpath(places.resources);
+        }
+        if (packaged) {
+            places.packageFiles = built.test.root() + QStringLiteral("/dpkg/tarnwickpro.list");
+            QDir().mkpath(QFileInfo(places.packageFiles).absolutePath());
+            writeFile(places.packageFiles, "/.\n/usr\n" + places.bundle.toUtf8() + "\n" + places.resources.toUtf8() + "\n");
+        }
+        script = std::make_unique<FakeProgram>(places.resource(QStringLiteral("ManageService.command")));
+        const bool mac = places.desktop == platform::Desktop::MacOS;
+        administrator = std::make_unique<FakeProgram>(mac ? places.osascript : places.pkexec);
+        administrator->setBehaviour(mac ? fakeOsascript() : fakePkexec());
+        // Where QFile::moveToTrash puts things on this machine: inside the temporary home.
+        qputenv("HOME", places.home.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (places.home + QStringLiteral("/.local/share")).toLocal8Bit());
+
+        AppDelegate &delegate = built.open();
+        delegate.serviceTimer = new QTimer(&delegate);
+        delegate.serviceTimer->start(3000);
+    }
+
+    ~Uninstaller()
+    {
+        // Nothing the test made immutable may outlive it.
+        QDirIterator items(built.test.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                           QDirIterator::Subdirectories);
+        while (items.hasNext())
+            setImmutable(items.next(), false);
+    }
+
+    AppDelegate &delegate() const { return *built.delegate; }
+    const platform::Places &places() const { return built.test.places; }
+    QString status() const { return delegate().status->text(); }
+    QString qtTrash() const { return places().home + QStringLiteral("/.local/share/Trash/files"); }
+
+    // Every entry made: folders with something in them, the settings files as files.
+    void fillData() const
+    {
+        const QList<uninstall::DataPath> paths = uninstall::dataPaths(places());
+        for (qsizetype index = 0; index < paths.size(); ++index) {
+            if (index < 6) {
+                QDir().mkpath(paths[index].path + QStringLiteral("/inside"));
+                writeFile(paths[index].path + QStringLiteral("/inside/data"), "x");
+            } else {
+                QDir().mkpath(QFileInfo(paths[index].path).absolutePath());
+                writeFile(paths[index].path, "<plist/>");
+            }
+        }
+    }
+
+    QStringList remainingData() const
+    {
+        QStringList left;
+        for (const uninstall::DataPath &item : uninstall::dataPaths(places()))
+            if (QFileInfo::exists(item.path))
+                left.append(item.shown);
+        return left;
+    }
+
+    QStringList allData() const
+    {
+        QStringList all;
+        for (const uninstall::DataPath &item : uninstall::dataPaths(places()))
+            all.append(item.shown);
+        return all;
+    }
+
+    // The user may not move the bundle; the fake prompt's administrator may.
+    bool blockMoving() const
+    {
+        if (!setImmutable(places().bundle, true))
+            return false;
+        const QString rights = clearImmutableCommand(places().bundle) + QLatin1Char('\n');
+        administrator->setBehaviour(places().desktop == platform::Desktop::MacOS ? fakeOsascript(rights) : fakePkexec(rights));
+        return true;
+    }
+
+    void uninstall() const { built.button(QStringLiteral("Uninstall"))->click(); }
+};
+
+QString confirmationDetail(const platform::Places &places)
+{
+    return places.desktop == platform::Desktop::MacOS ? QStringLiteral("macOS may request an administrator password")
+                                                      : QStringLiteral("Linux may request an administrator password");
+}
+
+// The destination of the administrator move: the last quoted path of the command.
+QString destinationOf(const QStringList &call)
+{
+    static const QRegularExpression last(QStringLiteral("'([^']*)'[^']*$"));
+    return last.match(call.last()).captured(1);
+}
+
+} // namespace
+
+class UninstallTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void busyOrCancelledDoesNothing_data();
+    void busyOrCancelledDoesNothing();
+    void failedRemoveKeepsEverything();
+    void bundleNotOursIsLeftInPlace_data();
+    void bundleNotOursIsLeftInPlace();
+    void movableBundleGoesToTrashDataGoAndQuits_data();
+    void movableBundleGoesToTrashDataGoAndQuits();
+    void undeletableDataListedInOrderThenQuits();
+    void trashBlockedByAFile();
+    void administratorMove_data();
+    void administratorMove();
+    void retryUsesANewDestination();
+};
+
+void UninstallTest::busyOrCancelledDoesNothing_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("busy: no dialog") << true;
+    QTest::newRow("confirmation cancelled") << false;
+}
+
+void UninstallTest::busyOrCancelledDoesNothing()
+{
+    QFETCH(bool, busy);
+    const Uninstaller test;
+    test.fillData();
+    test.delegate().busy = busy;
+    test.delegate().status->setText(QStringLiteral("before"));
+    if (busy) {
+        ModalAnswers answers(test.delegate());
+        test.uninstall();
+        QCOMPARE(answers.shown.size(), 0);
+    } else {
+        pressCancel();
+        test.uninstall();
+        QCOMPARE(lastDialogTexts(), (QStringList{QStringLiteral("Remove TarnwickPro"), confirmationDetail(test.places()),
+                                                 QStringLiteral("Are you sure?")}));
+    }
+    QCOMPARE(test.status(), QStringLiteral("before"));
+    QCOMPARE(test.delegate().busy, busy);
+    QVERIFY(test.script->calls().isEmpty());
+    QCOMPARE(test.remainingData(), test.allData());
+}
+
+void UninstallTest::failedRemoveKeepsEverything()
+{
+    const Uninstaller test;
+    test.fillData();
+    test.script->respond(QStringLiteral("could not stop the service\n"), 1);
+    ModalAnswers answers(test.delegate());
+    test.uninstall();
+    QTRY_COMPARE_WITH_TIMEOUT(test.status(), actionFailed, 20000);
+    QCOMPARE(test.script->calls(), (QList<QStringList>{{test.script->path(), QStringLiteral("remove")}}));
+    QVERIFY(!test.delegate().busy);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+    QCOMPARE(test.remainingData(), test.allData());
+    QVERIFY(test.delegate().serviceTimer && test.delegate().serviceTimer->isActive());
+}
+
+void UninstallTest::bundleNotOursIsLeftInPlace_data()
+{
+    QTest::addColumn<QString>("bundleName");
+    QTest::addColumn<bool>("packaged");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("renamed copy") << QStringLiteral("TarnwickPro 2.app") << false << cannotIdentify;
+    QTest::newRow("not a bundle") << QStringLiteral("TarnwickPro.app.old") << false << cannotIdentify;
+    QTest::newRow("installed by the package manager") << QStringLiteral("TarnwickPro.app") << true << leftToPackage;
+}
+
+void UninstallTest::bundleNotOursIsLeftInPlace()
+{
+    QFETCH(QString, bundleName);
+    QFETCH(bool, packaged);
+    const Uninstaller test(bundleName, packaged);
+    test.fillData();
+    ModalAnswers answers(test.delegate());
+    test.uninstall();
+    QTRY_COMPARE_WITH_TIMEOUT(test.status(), expected, 20000);
+    QCOMPARE(test.script->calls().size(), 1);
+    QVERIFY(!test.delegate().busy);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+    QCOMPARE(test.remainingData(), test.allData());
+    QVERIFY(test.delegate().serviceTimer && test.delegate().serviceTimer->isActive()); // the status check goes on
+    QVERIFY(test.administrator->calls().isEmpty());
+}
+
+void UninstallTest::movableBundleGoesToTrashDataGoAndQuits_data()
+{
+    QTest::addColumn<bool>("withData");
+    QTest::newRow("all data there") << true;
+    QTest::newRow("no data at all") << false;
+}
+
+void UninstallTest::movableBundleGoesToTrashDataGoAndQuits()
+{
+    QFETCH(bool, withData);
+    const Uninstaller test;
+    QDir(test.places().configFolder).removeRecursively();
+    if (withData)
+        test.fillData();
+    ModalAnswers answers(test.delegate());
+    QVERIFY(quitsAfter([&test] { test.uninstall(); }));
+
+    QCOMPARE(answers.shown.size(), 1); // the confirmation only
+    QCOMPARE(test.status(), removing);
+    QVERIFY(!QFileInfo::exists(test.places().bundle));
+    QVERIFY(QFileInfo(test.qtTrash() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
+    QCOMPARE(test.remainingData(), QStringList());
+    QVERIFY(!test.delegate().serviceTimer);
+    QVERIFY(test.delegate().busy); // it quits with the gate still closed
+    QVERIFY(test.administrator->calls().isEmpty());
+}
+
+void UninstallTest::undeletableDataListedInOrderThenQuits()
+{
+    const Uninstaller test;
+    test.fillData();
+    const QList<uninstall::DataPath> paths = uninstall::dataPaths(test.places());
+    // Entry 7 is a settings file; the flag on it keeps it. Entry 3's flagged content keeps the folder.
+    if (!setImmutable(paths[2].path + QStringLiteral("/inside/data"), true) || !setImmutable(paths[6].path, true))
+        QSKIP("this machine cannot make a file undeletable (needs root and a file system with the immutable flag)");
+
+    ModalAnswers answers(test.delegate());
+    QVERIFY(quitsAfter([&test] { test.uninstall(); }));
+
+    QCOMPARE(answers.shown.size(), 2);
+    QCOMPARE(answers.shown[1], (QStringList{QStringLiteral("Some application data could not be removed"),
+                                            paths[2].shown + QLatin1Char('\n') + paths[6].shown}));
+    QCOMPARE(answers.busyWhenShown[1], false);
+    QCOMPARE(test.status(), someLeft);
+    QCOMPARE(test.remainingData(), (QStringList{paths[2].shown, paths[6].shown}));
+}
+
+void UninstallTest::trashBlockedByAFile()
+{
+    const Uninstaller test;
+    test.fillData();
+    // The desktop's Trash and the one the administrator move uses are files: neither move can go there.
+    for (const QString &trash : {test.places().home + QStringLiteral("/.local/share/Trash"), test.places().trashFolder}) {
+        QDir().mkpath(QFileInfo(trash).absolutePath());
+        writeFile(trash, "in the way");
+    }
+    ModalAnswers answers(test.delegate());
+    test.uninstall();
+    QTRY_COMPARE_WITH_TIMEOUT(test.status(), trashBlocked, 20000);
+    QVERIFY(!test.delegate().status->toolTip().isEmpty());
+    QVERIFY(!test.delegate().busy);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+    QCOMPARE(test.remainingData(), test.allData());
+    QVERIFY(test.administrator->calls().isEmpty());
+    QVERIFY(!test.delegate().serviceTimer); // stopped for good
+}
+
+void UninstallTest::administratorMove_data()
+{
+    QTest::addColumn<QString>("answer"); // empty: the administrator allows it
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("allowed") << QString() << QString();
+    QTest::newRow("prompt cancelled") << QStringLiteral("echo 'execution error: User canceled. (-128)' >&2; exit 1")
+                                      << QStringLiteral("execution error: User canceled. (-128)");
+    QTest::newRow("success reported, app still there") << QStringLiteral("exit 0") << QString();
+}
+
+void UninstallTest::administratorMove()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, toolTip);
+    const Uninstaller test;
+    test.fillData();
+    if (!test.blockMoving())
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+    if (!answer.isEmpty())
+        test.administrator->setBehaviour(answer);
+    test.delegate().status->setToolTip(QStringLiteral("stale"));
+
+    ModalAnswers answers(test.delegate());
+    if (answer.isEmpty()) {
+        QVERIFY(quitsAfter([&test] { test.uninstall(); }));
+        const QString destination = destinationOf(test.administrator->calls().value(0));
+        QCOMPARE(QFileInfo(destination).absolutePath(), uninstall::trashItemsFolder(test.places()));
+        QVERIFY(QFileInfo(destination + QStringLiteral("/Contents/Resources")).isDir());
+        QVERIFY(!QFileInfo::exists(test.places().bundle));
+        QCOMPARE(test.remainingData(), QStringList());
+        if (test.places().desktop == platform::Desktop::Linux) {
+            const QByteArray record = readFile(test.places().trashFolder + QStringLiteral("/info/")
+                                               + QFileInfo(destination).fileName() + QStringLiteral(".trashinfo"));
+            QVERIFY2(record.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(test.places().bundle, "/") + "\n"),
+                     record.constData());
+        }
+        return;
+    }
+    test.uninstall();
+    QTRY_COMPARE_WITH_TIMEOUT(test.status(), retry, 20000);
+    QCOMPARE(test.delegate().status->toolTip(), toolTip);
+    QVERIFY(!test.delegate().busy);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+    QCOMPARE(test.remainingData(), test.allData());
+    QCOMPARE(test.administrator->calls().size(), 1);
+    if (test.places().desktop == platform::Desktop::Linux)
+        QVERIFY(QDir(test.places().trashFolder + QStringLiteral("/info")).isEmpty());
+}
+
+void UninstallTest::retryUsesANewDestination()
+{
+    const Uninstaller test;
+    if (!test.blockMoving())
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+    test.administrator->respond(QStringLiteral("denied"), 1);
+    ModalAnswers answers(test.delegate());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        test.delegate().status->setText({});
+        test.uninstall();
+        QTRY_COMPARE_WITH_TIMEOUT(test.status(), retry, 20000);
+    }
+    QCOMPARE(test.script->calls().size(), 2); // each attempt removes the service first
+    const QList<QStringList> calls = test.administrator->calls();
+    QCOMPARE(calls.size(), 2);
+    static const QRegularExpression name(
+        QStringLiteral("^TarnwickPro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.app$"));
+    for (const QStringList &call : calls)
+        QVERIFY2(name.match(QFileInfo(destinationOf(call)).fileName()).hasMatch(), qPrintable(destinationOf(call)));
+    QVERIFY(destinationOf(calls[0]) != destinationOf(calls[1]));
+}
+
+QTEST_MAIN(UninstallTest)
+#include "test_uninstall.moc"

@@ -1,0 +1,49 @@
+#include "uninstall/AppRemoval.h"
+
+#include "platform/Files.h"
+#include "uninstall/Quoting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace uninstall {
+
+bool isInstalledApp(const QString &location)
+{
+    // The exact name implies the "app" extension.
+    return QFileInfo(location).fileName() == QStringLiteral("TarnwickPro.app");
+}
+
+bool installedByPackage(const platform::Places &places, const QString &location)
+{
+    if (places.packageFiles.isEmpty())
+        return false;
+    const std::optional<QString> list = platform::readText(places.packageFiles);
+    if (!list)
+        return false;
+    const QStringList owned = list->split(QLatin1Char('\n'));
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    return owned.contains(QDir::cleanPath(location)) || (!canonical.isEmpty() && owned.contains(canonical));
+}
+
+QString trashItemsFolder(const platform::Places &places)
+{
+    if (places.desktop == platform::Desktop::Linux)
+        return places.trashFolder + QStringLiteral("/files");
+    return places.trashFolder;
+}
+
+QString trashItemName()
+{
+    return QStringLiteral("TarnwickPro-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".app");
+}
+
+Invocation administratorInvocation(const platform::Places &places, const QString &command)
+{
+    if (places.desktop == platform::Desktop::MacOS)
+        return {places.osascript, {QStringLiteral("-e"), administratorScript(command)}};
+    return {places.pkexec, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), command}};
+}
+
+} // namespace uninstall
