@@ -3,7 +3,10 @@
 #include "platform/Files.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace platform {
@@ -19,6 +22,15 @@ QString recordPath(const QString &trash, const QString &name)
 
 bool moveToTrash(const QString &path)
 {
+#ifndef Q_OS_MACOS
+    // Qt makes the Trash inside the data folder but not the data folder itself, which a fresh
+    // account may not have yet. And when it cannot make the Trash (a file in its way) Qt 6.4
+    // moves the item into "files" of the working folder and reports success: so the Trash
+    // must be there first, or the move fails here.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    if (!QDir().mkpath(trash) || !QFileInfo(trash).isDir())
+        return false;
+#endif
     return QFile::moveToTrash(path);
 }
 

@@ -10,7 +10,7 @@
 // string literal is accepted, and what it stands for runs.
 inline QString fakeOsascript(const QString &rights = {})
 {
-    return rights + QStringLiteral(R"sh(
+    static const char script[] = R"sh(
 [ "$1" = -e ] && [ $# -eq 2 ] || { echo "usage: -e SOURCE"; exit 64; }
 prefix='do shell script "'; suffix='" with administrator privileges'
 [[ $2 == "$prefix"*"$suffix" ]] || { echo "not a shell script with privileges: $2"; exit 65; }
@@ -18,7 +18,8 @@ body=${2#"$prefix"}; body=${body%"$suffix"}
 bare=$(printf '%s' "$body" | sed -z 's/\\.//g')
 [[ $bare != *'"'* && $bare != *'\' ]] || { echo "the string literal ends early: $2"; exit 65; }
 exec /bin/sh -c "$(printf '%s' "$body" | sed -z 's/\\\(.\)/\1/g')"
-)sh");
+)sh";
+    return rights + QString::fromLatin1(script);
 }
 
 // pkexec PROGRAM ARGUMENTS…

@@ -4,6 +4,7 @@
 #include "FixtureData.h"
 #include "Immutable.h"
 #include "Modal.h"
+#include "Render.h"
 #include "uninstall/AppRemoval.h"
 #include "uninstall/DataPaths.h"
 
@@ -31,9 +32,10 @@ const QString actionFailed = QStringLiteral("Could not update service. See servi
 // and whether the controller was busy when it opened.
 class ModalAnswers {
 public:
-    explicit ModalAnswers(const AppDelegate &delegate)
+    // renderings: a picture of each dialog in turn is saved under these names.
+    explicit ModalAnswers(const AppDelegate &delegate, QStringList renderings = {})
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &delegate] {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &delegate, renderings] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible() || modal == m_answered)
                 return;
@@ -44,6 +46,8 @@ public:
                     texts.append(label->text());
             shown.append(texts);
             busyWhenShown.append(delegate.busy);
+            if (shown.size() <= renderings.size())
+                saveRendering(modal, renderings[shown.size() - 1]);
             buttonTitled(modal, QStringLiteral("OK"))->click();
         });
         m_poll.start(5);
@@ -108,6 +112,9 @@ struct Uninstaller {
                            QDirIterator::Subdirectories);
         while (items.hasNext())
             setImmutable(items.next(), false);
+        // The fakes end by writing beside themselves, also when the bundle they were in went to the Trash.
+        QDir().mkpath(QFileInfo(built.test.service->path()).absolutePath());
+        QDir().mkpath(QFileInfo(script->path()).absolutePath());
     }
 
     AppDelegate &delegate() const { return *built.delegate; }
@@ -231,7 +238,7 @@ void UninstallTest::failedRemoveKeepsEverything()
     ModalAnswers answers(test.delegate());
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), actionFailed, 20000);
-    QCOMPARE(test.script->calls(), (QList<QStringList>{{test.script->path(), QStringLiteral("remove")}}));
+    QCOMPARE(test.script->calls(), (QList<QStringList>{{QStringLiteral("remove")}}));
     QVERIFY(!test.delegate().busy);
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
@@ -252,6 +259,7 @@ void UninstallTest::bundleNotOursIsLeftInPlace()
 {
     QFETCH(QString, bundleName);
     QFETCH(bool, packaged);
+    QFETCH(QString, expected);
     const Uninstaller test(bundleName, packaged);
     test.fillData();
     ModalAnswers answers(test.delegate());
@@ -301,7 +309,9 @@ void UninstallTest::undeletableDataListedInOrderThenQuits()
     if (!setImmutable(paths[2].path + QStringLiteral("/inside/data"), true) || !setImmutable(paths[6].path, true))
         QSKIP("this machine cannot make a file undeletable (needs root and a file system with the immutable flag)");
 
-    ModalAnswers answers(test.delegate());
+    const QString variant = test.places().desktop == platform::Desktop::Linux ? QStringLiteral("-linux") : QString();
+    ModalAnswers answers(test.delegate(),
+                         {QStringLiteral("uninstall-confirmation") + variant, QStringLiteral("uninstall-data-left") + variant});
     QVERIFY(quitsAfter([&test] { test.uninstall(); }));
 
     QCOMPARE(answers.shown.size(), 2);
