@@ -10,6 +10,7 @@ packages=(
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig
+  e2fsprogs                   # chattr: the uninstaller's tests make items immovable
 )
 
 install_missing() {

@@ -22,9 +22,14 @@ bool installedByPackage(const platform::Places &places, const QString &location)
     const std::optional<QString> list = platform::readText(places.packageFiles);
     if (!list)
         return false;
-    const QStringList owned = list->split(QLatin1Char('\n'));
+    // The bundle is listed itself, or at least by what lies inside it.
     const QString canonical = QFileInfo(location).canonicalFilePath();
-    return owned.contains(QDir::cleanPath(location)) || (!canonical.isEmpty() && owned.contains(canonical));
+    const auto names = [&list](const QString &bundle) {
+        return !bundle.isEmpty()
+            && (list->split(QLatin1Char('\n')).contains(bundle) || list->contains(QLatin1Char('\n') + bundle + QLatin1Char('/'))
+                || list->startsWith(bundle + QLatin1Char('/')));
+    };
+    return names(QDir::cleanPath(location)) || names(canonical);
 }
 
 QString trashItemsFolder(const platform::Places &places)

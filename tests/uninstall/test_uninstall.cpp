@@ -87,10 +87,13 @@ struct Uninstaller {
             places = places.withBundle(built.test.root() + QStringLiteral("/Applications/") + bundleName);
             QDir().mkpath(places.resources);
         }
-        if (packaged) {
+        if (places.desktop == platform::Desktop::Linux) {
+            // As dpkg lists a package's files. The package is installed either way; unless packaged,
+            // the running copy is another one.
             places.packageFiles = built.test.root() + QStringLiteral("/dpkg/tarnwickpro.list");
             QDir().mkpath(QFileInfo(places.packageFiles).absolutePath());
-            writeFile(places.packageFiles, "/.\n/usr\n" + places.bundle.toUtf8() + "\n" + places.resources.toUtf8() + "\n");
+            const QByteArray resources = packaged ? places.resources.toUtf8() : "/usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources";
+            writeFile(places.packageFiles, "/.\n/usr\n/usr/bin/tarnwickpro\n" + resources + "\n" + resources + "/TarnwickPro\n");
         }
         script = std::make_unique<FakeProgram>(places.resource(QStringLiteral("ManageService.command")));
         const bool mac = places.desktop == platform::Desktop::MacOS;
@@ -252,7 +255,8 @@ void UninstallTest::bundleNotOursIsLeftInPlace_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("renamed copy") << QStringLiteral("TarnwickPro 2.app") << false << cannotIdentify;
     QTest::newRow("not a bundle") << QStringLiteral("TarnwickPro.app.old") << false << cannotIdentify;
-    QTest::newRow("installed by the package manager") << QStringLiteral("TarnwickPro.app") << true << leftToPackage;
+    if (TestPlaces::testedDesktop() == platform::Desktop::Linux)
+        QTest::newRow("installed by the package manager") << QStringLiteral("TarnwickPro.app") << true << leftToPackage;
 }
 
 void UninstallTest::bundleNotOursIsLeftInPlace()
