@@ -78,9 +78,7 @@ void ServiceActionsTest::outcomes_data()
     QTest::newRow("bytes that are not UTF-8")
         << QStringLiteral("enable") << QStringLiteral("printf 'bad \\xff\\xfe end'; exit 4") << failed
         << QStringLiteral("Service update failed: bad \uFFFD\uFFFD end") << QByteArray("Service update failed: bad \xEF\xBF\xBD\xEF\xBF\xBD end");
-    QTest::newRow("remove succeeds: the uninstaller goes on, the status line stays")
-        << QStringLiteral("remove") << QStringLiteral("exit 0") << QStringLiteral("Updating background service\u2026")
-        << QStringLiteral("earlier tip") << QByteArray();
+    // A "remove" that succeeds hands over to the uninstaller, whose tests follow it from there.
     QTest::newRow("remove fails") << QStringLiteral("remove") << QStringLiteral("echo 'still running'; exit 1") << failed
                                   << QStringLiteral("Service update failed: still running\n")
                                   << QByteArray("Service update failed: still running\n");
