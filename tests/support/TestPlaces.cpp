@@ -13,17 +13,23 @@ TestPlaces::TestPlaces()
     const QString root = m_root.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/tmp"));
-    places = platform::Places::forBundle(root + QStringLiteral("/Applications/TarnwickPro.app"),
-                                         root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    places = placesIn(root);
     QDir().mkpath(places.resources);
     QFile::copy(QStringLiteral(TARNWICK_TEST_ICON), places.resource(QStringLiteral("TarnwickPro.icns")));
-    places.launchctl = root + QStringLiteral("/bin/launchctl");
-    places.bash = QStringLiteral("/bin/bash");
-    places.osascript = root + QStringLiteral("/bin/osascript");
 
     service = std::make_unique<FakeProgram>(places.resource(QStringLiteral("TarnwickPro")));
     launchctl = std::make_unique<FakeProgram>(places.launchctl);
     launchctl->respond(QStringLiteral("Bad request.\nCould not find service \"x\" in domain for port\n"), 113);
+}
+
+platform::Places TestPlaces::placesIn(const QString &root)
+{
+    platform::Places places = platform::Places::forBundle(root + QStringLiteral("/Applications/TarnwickPro.app"),
+                                                          root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    places.launchctl = root + QStringLiteral("/bin/launchctl");
+    places.bash = QStringLiteral("/bin/bash");
+    places.osascript = root + QStringLiteral("/bin/osascript");
+    return places;
 }
 
 QString TestPlaces::configPath() const

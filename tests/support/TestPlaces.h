@@ -18,6 +18,9 @@ public:
     std::unique_ptr<FakeProgram> service;   // Contents/Resources/TarnwickPro
     std::unique_ptr<FakeProgram> launchctl; // answers "not loaded" for every label by default
 
+    // The places of a test folder, for a configurator started in another process over the same fakes.
+    static platform::Places placesIn(const QString &root);
+
     QString configPath() const;  // home/Library/Application Support/TarnwickPro/config.json
     void writeConfig(const QByteArray &bytes) const;
     QString root() const { return m_root.path(); }
