@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+platform::Desktop TestPlaces::testedDesktop()
+{
+    // Chosen by the test registration, so each suite can run against either variant's places.
+    return qEnvironmentVariable("TARNWICK_TEST_DESKTOP") == QStringLiteral("linux") ? platform::Desktop::Linux
+                                                                                     : platform::Desktop::MacOS;
+}
+
 TestPlaces::TestPlaces()
 {
     if (!m_root.isValid())
@@ -24,17 +31,21 @@ TestPlaces::TestPlaces()
 
 platform::Places TestPlaces::placesIn(const QString &root)
 {
-    platform::Places places = platform::Places::forBundle(root + QStringLiteral("/Applications/TarnwickPro.app"),
-                                                          root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    const QString bundle = root + QStringLiteral("/Applications/TarnwickPro.app");
+    platform::Places places = testedDesktop() == platform::Desktop::Linux
+        ? platform::Places::forLinux(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501)
+        : platform::Places::forMacOS(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
     places.launchctl = root + QStringLiteral("/bin/launchctl");
+    places.systemctl = root + QStringLiteral("/bin/systemctl");
     places.bash = QStringLiteral("/bin/bash");
     places.osascript = root + QStringLiteral("/bin/osascript");
+    places.pkexec = root + QStringLiteral("/bin/pkexec");
     return places;
 }
 
 QString TestPlaces::configPath() const
 {
-    return places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/config.json"));
+    return places.configFile();
 }
 
 void TestPlaces::writeConfig(const QByteArray &bytes) const
