@@ -41,7 +41,7 @@ struct Window : BuiltWindow {
         open();
     }
 
-    QString logPath() const { return test.places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/service-action.log")); }
+    QString logPath() const { return test.places.serviceActionLog(); }
 
     bool runAndWait(const QString &action) const
     {
