@@ -16,7 +16,7 @@ void AppDelegate::updateDetails()
     const bool selected = s >= 0 && s < n;
     const QJsonObject shown = selected ? entries.at(s) : QJsonObject();
 
-    const auto name = document::textMember(shown, QStringLiteral("name"));
+    const auto name = document::textMember(shown, document::key::name);
     detailTitle->setText(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
     for (auto field = values.cbegin(); field != values.cend(); ++field)
         field.value()->setText(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));

@@ -49,12 +49,12 @@ void RadioListModel::reloadData()
 
 QString RadioListModel::titleLine(const QJsonObject &entry)
 {
-    return document::textMember(entry, QStringLiteral("name")).value_or(QStringLiteral("Radio"));
+    return document::textMember(entry, document::key::name).value_or(QStringLiteral("Radio"));
 }
 
 QString RadioListModel::detailLine(const QJsonObject &entry)
 {
-    const QString address = document::textMember(entry, QStringLiteral("ipAddress")).value_or(QString());
+    const QString address = document::textMember(entry, document::key::ipAddress).value_or(QString());
     const QString state = document::isEnabled(entry) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
     return address + QStringLiteral("  \u00B7  ") + state;
 }

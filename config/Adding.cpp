@@ -11,11 +11,11 @@ namespace adding {
 
 bool sameRadio(const QJsonObject &entry, const QString &address, const QJsonObject &details)
 {
-    const auto listedAddress = document::textMember(entry, QStringLiteral("ipAddress"));
+    const auto listedAddress = document::textMember(entry, document::key::ipAddress);
     if (listedAddress && platform::sameText(*listedAddress, address))
         return true;
-    const auto listedSerial = document::textMember(entry, QStringLiteral("serialNumber"));
-    const auto probedSerial = document::textMember(details, QStringLiteral("serialNumber"));
+    const auto listedSerial = document::textMember(entry, document::key::serialNumber);
+    const auto probedSerial = document::textMember(details, document::key::serialNumber);
     if (!listedSerial || !probedSerial)
         return !listedSerial && !probedSerial;
     return platform::sameText(*listedSerial, *probedSerial);
@@ -39,9 +39,9 @@ Outcome withRadio(const QString &snapshot, const QString &address, const probe::
         return AlreadyListed{};
 
     QJsonObject document = value.toObject();
-    QJsonArray array = document.value(QStringLiteral("radios")).toArray();
+    QJsonArray array = document.value(document::key::radios).toArray();
     array.append(details); // as the radio reported itself: no member added or changed
-    document.insert(QStringLiteral("radios"), array);
+    document.insert(document::key::radios, array);
     return document;
 }
 

@@ -3,25 +3,35 @@
 #include "platform/Json.h"
 #include "platform/Text.h"
 
-#include <QJsonArray>
-
 namespace document {
+
+std::optional<Problem> problem(const QJsonValue &document)
+{
+    if (!document.isObject())
+        return Problem{Problem::Kind::NotAnObject};
+    const QJsonObject object = document.toObject();
+    if (!object.contains(key::radios))
+        return Problem{Problem::Kind::NoRadios};
+    const QJsonValue radios = object.value(key::radios);
+    if (!radios.isArray())
+        return Problem{Problem::Kind::RadiosNotAnArray};
+    const QJsonArray array = radios.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            return Problem{Problem::Kind::RadioNotAnObject, i}; // one stray element makes the whole list unusable
+    }
+    return std::nullopt;
+}
 
 std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document)
 {
-    if (!document.isObject())
+    if (problem(document))
         return std::nullopt;
-    const QJsonValue radios = document.toObject().value(QStringLiteral("radios"));
-    if (!radios.isArray())
-        return std::nullopt;
-    const QJsonArray array = radios.toArray();
+    const QJsonArray array = document.toObject().value(key::radios).toArray();
     QList<QJsonObject> entries;
     entries.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt; // one stray element makes the whole list unusable
+    for (const QJsonValue &element : array)
         entries.append(element.toObject());
-    }
     return entries;
 }
 
@@ -52,13 +62,13 @@ std::optional<QString> textMember(const QJsonObject &entry, const QString &key)
 
 bool isEnabled(const QJsonObject &entry)
 {
-    const QJsonValue value = entry.value(QStringLiteral("enabled"));
+    const QJsonValue value = entry.value(key::enabled);
     return value.isBool() && value.toBool();
 }
 
 QJsonObject emptyDocument()
 {
-    return QJsonObject{{QStringLiteral("broadcastIntervalMs"), 3000}, {QStringLiteral("radios"), QJsonArray()}};
+    return QJsonObject{{key::broadcastIntervalMs, defaultBroadcastIntervalMs}, {key::radios, QJsonArray()}};
 }
 
 QJsonArray toArray(const QList<QJsonObject> &entries)

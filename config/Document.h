@@ -5,13 +5,50 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The configuration document: a JSON object whose "radios" is an array of radio
 // entries (objects). Members the configurator does not own are carried unchanged.
+// Shared by the configurator and the service executable, so both read and
+// accept the same documents.
 namespace document {
 
-// The radios of a usable document: an object whose "radios" is an array of objects.
+// The member names, written once.
+namespace key {
+inline const QString radios = QStringLiteral("radios");
+inline const QString broadcastIntervalMs = QStringLiteral("broadcastIntervalMs");
+inline const QString name = QStringLiteral("name");
+inline const QString model = QStringLiteral("model");
+inline const QString ipAddress = QStringLiteral("ipAddress");
+inline const QString serialNumber = QStringLiteral("serialNumber");
+inline const QString callsign = QStringLiteral("callsign");
+inline const QString version = QStringLiteral("version");
+inline const QString enabled = QStringLiteral("enabled");
+} // namespace key
+
+// The members a radio's details carry and a refresh of them replaces, in order.
+inline const QStringList detailKeys = {key::name, key::model, key::serialNumber, key::callsign, key::version};
+
+// The serial number that stands for one not read yet.
+inline const QString placeholderSerial = QStringLiteral("0000-0000-0000-0000");
+
+// The broadcast interval of a new document.
+inline constexpr int defaultBroadcastIntervalMs = 3000;
+
+// Why a parsed value is not a usable document.
+struct Problem {
+    enum class Kind { NotAnObject, NoRadios, RadiosNotAnArray, RadioNotAnObject };
+    Kind kind;
+    qsizetype index = -1; // the radio, for RadioNotAnObject
+    bool operator==(const Problem &) const = default;
+};
+
+// A usable document is an object whose "radios" is an array of objects; an
+// empty array is usable. Nothing when it is usable.
+std::optional<Problem> problem(const QJsonValue &document);
+
+// The radios of a usable document.
 std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document);
 
 // The radios the list shows for a draft: none unless the draft is a usable document.

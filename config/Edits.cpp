@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "config/Document.h"
 #include "config/Rewrite.h"
 
 #include <QCheckBox>
@@ -20,7 +21,7 @@ void AppDelegate::toggleRadio()
         updateDetails(); // the click has already moved the checkbox: show the entry's state again
         return;
     }
-    entries[selectedRow()].insert(QStringLiteral("enabled"), enabledButton->isChecked());
+    entries[selectedRow()].insert(document::key::enabled, enabledButton->isChecked());
     replaceEntries();
 }
 

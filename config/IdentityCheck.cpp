@@ -10,29 +10,23 @@ namespace identity {
 
 namespace {
 
-const QString serialKey = QStringLiteral("serialNumber");
-
-// The detail members a probe's answer replaces, and the only ones.
-const QStringList detailKeys = {QStringLiteral("name"), QStringLiteral("model"), serialKey,
-                                QStringLiteral("callsign"), QStringLiteral("version")};
-
 std::optional<QString> serialOnRecord(const QJsonObject &entry)
 {
-    const std::optional<QString> serial = document::textMember(entry, serialKey);
-    if (!serial || serial->isEmpty() || *serial == QStringView(placeholderSerial))
+    const std::optional<QString> serial = document::textMember(entry, document::key::serialNumber);
+    if (!serial || serial->isEmpty() || *serial == document::placeholderSerial)
         return std::nullopt;
     return serial;
 }
 
 bool needsDetails(const QJsonObject &entry)
 {
-    const std::optional<QString> version = document::textMember(entry, QStringLiteral("version"));
+    const std::optional<QString> version = document::textMember(entry, document::key::version);
     return !serialOnRecord(entry) || !version || version->isEmpty();
 }
 
 void copyDetails(const QJsonObject &answer, QJsonObject &entry)
 {
-    for (const QString &key : detailKeys) {
+    for (const QString &key : document::detailKeys) {
         if (answer.contains(key))
             entry.insert(key, answer.value(key));
         else
@@ -43,7 +37,7 @@ void copyDetails(const QJsonObject &answer, QJsonObject &entry)
 // Reads the entry's details from its radio, or says why they cannot be taken.
 std::optional<platform::Error> refresh(QJsonObject &entry, const Probe &probe)
 {
-    const std::optional<QString> address = document::textMember(entry, QStringLiteral("ipAddress"));
+    const std::optional<QString> address = document::textMember(entry, document::key::ipAddress);
     if (!address)
         return platform::Error::message(QStringLiteral("Missing radio address"));
     const probe::Outcome answer = probe(*address);
@@ -52,7 +46,7 @@ std::optional<platform::Error> refresh(QJsonObject &entry, const Probe &probe)
     const QJsonObject &details = std::get<QJsonObject>(answer);
 
     if (const std::optional<QString> recorded = serialOnRecord(entry)) {
-        const std::optional<QString> reported = document::textMember(details, serialKey);
+        const std::optional<QString> reported = document::textMember(details, document::key::serialNumber);
         if (!reported || !platform::sameText(*reported, *recorded))
             return platform::Error::message(QStringLiteral("Radio serial does not match at ") + *address);
     }
@@ -80,7 +74,7 @@ Outcome check(const QString &snapshot, const Probe &probe)
     }
 
     QJsonObject checked = document.toObject();
-    checked.insert(QStringLiteral("radios"), document::toArray(*radios));
+    checked.insert(document::key::radios, document::toArray(*radios));
     const std::optional<QByteArray> bytes = platform::writeJson(checked);
     if (!bytes)
         return platform::Error::message(QStringLiteral("Invalid configuration"));

@@ -12,7 +12,7 @@ std::optional<QJsonObject> withRadios(const QString &draft, const QList<QJsonObj
     if (!value || !value->isObject())
         return std::nullopt;
     QJsonObject document = value->toObject();
-    document.insert(QStringLiteral("radios"), document::toArray(entries));
+    document.insert(document::key::radios, document::toArray(entries));
     return document;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "radioprotocol.h"
+#include "agent/RadioProtocol.h"
 
 #include <QJsonObject>
 #include <QString>
-
 #include <chrono>
 
-namespace tarnwick::agent {
+namespace agent {
 
 struct DiscoveryTimeouts {
     std::chrono::milliseconds connect{4000};
@@ -27,4 +26,4 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
 // The radio as the configurator stores it; ipAddress is kept exactly as entered.
 QJsonObject radioRecord(const RadioIdentity &identity, const QString &address);
 
-} // namespace tarnwick::agent
+} // namespace agent
