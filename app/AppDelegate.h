@@ -88,16 +88,19 @@ public:
 
     // ---- service/: the background service ----
     void refreshService();
+    void manageService(const QString &action);
     void enableService();
     void offerServiceRefresh();
 
     // ---- uninstall/ ----
     void removeService();
+    void finishUninstall(); // what follows a successful "remove"
 
 signals:
     // Emitted when an operation's background work has come back and been shown;
     // tests wait on these instead of on time.
     void serviceChecked();
+    void serviceActionFinished();
     void saveFinished();
     void discoveryFinished();
 
