@@ -132,18 +132,18 @@ void BackgroundWorkTest::saveDoesNotWaitBehindAStatusCheck()
     const auto restore = qScopeGuard([threads] { QThreadPool::globalInstance()->setMaxThreadCount(threads); });
 
     BuiltWindow saving(document.toUtf8());
-    saving.test.launchctl->setBehaviour(QStringLiteral("gate status\nexit 113"));
+    saving.test.serviceManager->setBehaviour(QStringLiteral("gate status\nexit 113"));
     AppDelegate &delegate = saving.open();
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
     delegate.refreshService();
-    QTRY_VERIFY_WITH_TIMEOUT(saving.test.launchctl->waitingAt(QStringLiteral("status")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(saving.test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
 
     QVERIFY(saving.saveAndWait());
     QCOMPARE(delegate.status->text(), saved);
     QVERIFY(delegate.checkingService); // the status check still hangs
     QCOMPARE(checked.count(), 0);
 
-    saving.test.launchctl->open(QStringLiteral("status"));
+    saving.test.serviceManager->open(QStringLiteral("status"));
     QVERIFY(checked.wait(20000));
 }
 
@@ -160,12 +160,12 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
     QFETCH(QByteArray, how);
     TestPlaces test;
     test.writeConfig(document.toUtf8());
-    test.launchctl->setBehaviour(hangingAt(QStringLiteral("status"))); // the launch's status check
+    test.serviceManager->setBehaviour(hangingAt(QStringLiteral("status"))); // the launch's status check
     test.service->setBehaviour(hangingAt(QStringLiteral("probe")));     // a radio that never answers
     Configurator configurator(test, QStringLiteral("probe"));
-    QTRY_VERIFY_WITH_TIMEOUT(test.launchctl->waitingAt(QStringLiteral("status")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("probe")), 20000);
-    const QList<qint64> children = pidsOf(*test.launchctl) + pidsOf(*test.service);
+    const QList<qint64> children = pidsOf(*test.serviceManager) + pidsOf(*test.service);
     QCOMPARE(children.size(), 4);
 
     QElapsedTimer ending;
