@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace service {
 
@@ -29,12 +30,12 @@ std::optional<QString> actionStatusText(const ActionOutcome &outcome)
     return std::nullopt;
 }
 
-void recordFailure(const QString &configurationFolder, const QString &message)
+void recordFailure(const QString &logFile, const QString &message)
 {
     // The folder may not exist yet when the very first action fails; the status
     // line sends the user to the log, so it should be there to find.
-    QDir().mkpath(configurationFolder);
-    (void)platform::writeFileAtomically(configurationFolder + QStringLiteral("/service-action.log"), message.toUtf8());
+    QDir().mkpath(QFileInfo(logFile).absolutePath());
+    (void)platform::writeFileAtomically(logFile, message.toUtf8());
 }
 
 } // namespace service

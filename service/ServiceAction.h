@@ -23,6 +23,6 @@ std::optional<QString> actionStatusText(const ActionOutcome &outcome);
 
 // Keeps the failure message of the last failed action, replacing the earlier one.
 // A failure to write is ignored: the status line already points the user to the file.
-void recordFailure(const QString &configurationFolder, const QString &message);
+void recordFailure(const QString &logFile, const QString &message);
 
 } // namespace service

@@ -4,7 +4,6 @@
 #include "platform/Background.h"
 #include "service/ServiceAction.h"
 
-#include <QFileInfo>
 #include <QLabel>
 
 void AppDelegate::manageService(const QString &action)
@@ -30,7 +29,7 @@ void AppDelegate::manageService(const QString &action)
                 status->setToolTip(QString());
             } else {
                 status->setToolTip(outcome.message);
-                service::recordFailure(QFileInfo(configURL).absolutePath(), outcome.message);
+                service::recordFailure(m_places.serviceActionLog(), outcome.message);
             }
             emit serviceActionFinished();
         });

@@ -41,7 +41,7 @@ struct Window : BuiltWindow {
         open();
     }
 
-    QString logPath() const { return test.places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/service-action.log")); }
+    QString logPath() const { return test.places.serviceActionLog(); }
 
     bool runAndWait(const QString &action) const
     {
@@ -103,7 +103,7 @@ void ServiceActionsTest::outcomes()
     QVERIFY(!window.delegate->enableButton->isEnabled());
     QCOMPARE(window.delegate->status->text(), updating);
     QTRY_VERIFY_WITH_TIMEOUT(window.script.waitingAt(QStringLiteral("run")), 20000);
-    const auto checksBefore = window.test.launchctl->calls().size();
+    const auto checksBefore = window.test.serviceManager->calls().size();
     window.script.open(QStringLiteral("run"));
     QVERIFY(finished.wait(20000));
 
@@ -113,7 +113,7 @@ void ServiceActionsTest::outcomes()
     QCOMPARE(window.delegate->status->toolTip(), toolTip);
     QCOMPARE(readFile(window.logPath()), log.isNull() ? QByteArray("earlier failure") : log);
     // Whatever the outcome, a status check follows.
-    QTRY_VERIFY_WITH_TIMEOUT(window.test.launchctl->calls().size() > checksBefore, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.test.serviceManager->calls().size() > checksBefore, 20000);
 }
 
 void ServiceActionsTest::runsTheScriptThroughBash()
@@ -214,20 +214,20 @@ void ServiceActionsTest::aClickWhileBusyDoesNothing()
 void ServiceActionsTest::aCheckUnderWayIsNotDoubled()
 {
     Window window;
-    window.test.launchctl->setBehaviour(QStringLiteral("gate check\necho 'Could not find service'; exit 113"));
+    window.test.serviceManager->setBehaviour(QStringLiteral("gate check\n") + window.test.notLoaded());
     QSignalSpy checked(window.delegate.get(), &AppDelegate::serviceChecked);
     window.delegate->refreshService();
-    QTRY_VERIFY_WITH_TIMEOUT(window.test.launchctl->waitingAt(QStringLiteral("check")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.test.serviceManager->waitingAt(QStringLiteral("check")), 20000);
 
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
     QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
     QVERIFY(window.delegate->checkingService);
-    QCOMPARE(window.test.launchctl->calls().size(), 1); // the held check's first label, nothing new
+    QCOMPARE(window.test.serviceManager->calls().size(), 1); // the held check's first label, nothing new
     QVERIFY(!window.delegate->enableButton->isEnabled());
 
-    window.test.launchctl->open(QStringLiteral("check"));
+    window.test.serviceManager->open(QStringLiteral("check"));
     QVERIFY(checked.wait(20000));
-    QCOMPARE(window.test.launchctl->calls().size(), 3);
+    QCOMPARE(window.test.serviceManager->calls().size(), 3);
     QVERIFY(window.delegate->enableButton->isEnabled()); // a radio, and no longer busy
 }
 
