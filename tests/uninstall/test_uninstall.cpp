@@ -61,15 +61,34 @@ private:
     QPointer<QWidget> m_answered;
 };
 
-// Runs the flow inside the application's event loop; true when the application quit by itself.
+// The application's requests to quit, held back: a quit would end the test program, and
+// what quitting ends (child processes) would stay ended for the tests after it. The tests
+// run inside the application's event loop, where a quit is a Quit event to the application.
+class QuitRequests : public QObject {
+public:
+    int count = 0;
+    std::function<void()> onQuit; // sees the state at the moment of the request
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != qApp || event->type() != QEvent::Quit)
+            return false;
+        ++count;
+        if (onQuit)
+            onQuit();
+        return true;
+    }
+};
+
+QuitRequests *quitRequests = nullptr;
+
+// Starts the flow; true when the application then asked to quit.
 bool quitsAfter(const std::function<void()> &start)
 {
-    QTimer::singleShot(0, qApp, start);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    watchdog.start(30000);
-    return QApplication::exec() == 0;
+    const int before = quitRequests->count;
+    start();
+    return QTest::qWaitFor([before] { return quitRequests->count > before; }, 30000);
 }
 
 // A window over a temporary home with all the data the uninstaller removes, a fake service
@@ -316,7 +335,15 @@ void UninstallTest::undeletableDataListedInOrderThenQuits()
     const QString variant = test.places().desktop == platform::Desktop::Linux ? QStringLiteral("-linux") : QString();
     ModalAnswers answers(test.delegate(),
                          {QStringLiteral("uninstall-confirmation") + variant, QStringLiteral("uninstall-data-left") + variant});
-    QVERIFY(quitsAfter([&test] { test.uninstall(); }));
+    qsizetype dialogsBeforeQuit = -1;
+    quitRequests->onQuit = [&] {
+        if (dialogsBeforeQuit < 0)
+            dialogsBeforeQuit = answers.shown.size();
+    };
+    const bool quit = quitsAfter([&test] { test.uninstall(); });
+    quitRequests->onQuit = {};
+    QVERIFY(quit);
+    QCOMPARE(dialogsBeforeQuit, 2); // after the dialog was dismissed
 
     QCOMPARE(answers.shown.size(), 2);
     QCOMPARE(answers.shown[1], (QStringList{QStringLiteral("Some application data could not be removed"),
@@ -417,5 +444,21 @@ void UninstallTest::retryUsesANewDestination()
     QVERIFY(destinationOf(calls[0]) != destinationOf(calls[1]));
 }
 
-QTEST_MAIN(UninstallTest)
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    QuitRequests requests;
+    quitRequests = &requests;
+    application.installEventFilter(&requests);
+    UninstallTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    int status = 1;
+    QTimer::singleShot(0, &application, [&] {
+        status = QTest::qExec(&test, argc, argv);
+        QCoreApplication::exit(status);
+    });
+    QApplication::exec();
+    return status;
+}
 #include "test_uninstall.moc"
