@@ -30,9 +30,9 @@ std::optional<Error> makeFolders(const QString &path)
         return std::nullopt;
     if (!error)
         error = std::make_error_code(std::errc::not_a_directory);
-    return Error{QStringLiteral("POSIX"), error.value(),
-                 QStringLiteral("The folder “%1” could not be made: %2.").arg(QDir::toNativeSeparators(path),
-                                                                             QString::fromStdString(error.message()))};
+    return Error { QStringLiteral("POSIX"), error.value(),
+        QStringLiteral("The folder “%1” could not be made: %2.")
+            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())) };
 }
 
 } // namespace platform

@@ -31,13 +31,14 @@ bool moveToTrash(const QString &path)
     if (!QDir().mkpath(trash) || !QFileInfo(trash).isDir())
         return false;
 #endif
-    return QFile::moveToTrash(path);
+    // Only an item that has left its place counts as moved: the data removal that follows relies on it.
+    return QFile::moveToTrash(path) && !QFileInfo(path).exists() && !QFileInfo(path).isSymLink();
 }
 
 bool writeTrashRecord(const QString &trash, const QString &name, const QString &original)
 {
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(original, "/") + "\nDeletionDate="
-        + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + '\n';
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(original, "/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + '\n';
     return !writeNewFile(recordPath(trash, name), record);
 }
 

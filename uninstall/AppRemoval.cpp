@@ -47,8 +47,8 @@ QString trashItemName()
 Invocation administratorInvocation(const platform::Places &places, const QString &command)
 {
     if (places.desktop == platform::Desktop::MacOS)
-        return {places.osascript, {QStringLiteral("-e"), administratorScript(command)}};
-    return {places.pkexec, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), command}};
+        return { places.osascript, { QStringLiteral("-e"), administratorScript(command) } };
+    return { places.pkexec, { QStringLiteral("/bin/sh"), QStringLiteral("-c"), command } };
 }
 
 } // namespace uninstall

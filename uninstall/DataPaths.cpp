@@ -21,23 +21,18 @@ QString shownPath(const platform::Places &places, const QString &path)
 QStringList settingsDomains()
 {
     const QString identifier = identifiers::bundleIdentifier();
-    return {identifier, identifier.toLower()};
+    return { identifier, identifier.toLower() };
 }
 
 QList<DataPath> dataPaths(const platform::Places &places)
 {
     const QStringList domains = settingsDomains();
-    const QStringList paths{places.configFolder,
-                            places.legacyConfigFolder,
-                            places.cacheFolder(domains[0]),
-                            places.cacheFolder(domains[1]),
-                            places.savedStateItem(domains[0]),
-                            places.savedStateItem(domains[1]),
-                            places.settingsFile(domains[0]),
-                            places.settingsFile(domains[1])};
+    const QStringList paths { places.configFolder, places.legacyConfigFolder, places.cacheFolder(domains[0]),
+        places.cacheFolder(domains[1]), places.savedStateItem(domains[0]), places.savedStateItem(domains[1]),
+        places.settingsFile(domains[0]), places.settingsFile(domains[1]) };
     QList<DataPath> result;
     for (const QString &path : paths)
-        result.append({shownPath(places, path), path});
+        result.append({ shownPath(places, path), path });
     return result;
 }
 

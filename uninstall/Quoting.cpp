@@ -24,7 +24,8 @@ QString appleScriptEscaped(const QString &text)
 
 QString administratorScript(const QString &command)
 {
-    return QStringLiteral("do shell script \"") + appleScriptEscaped(command) + QStringLiteral("\" with administrator privileges");
+    return QStringLiteral("do shell script \"") + appleScriptEscaped(command)
+        + QStringLiteral("\" with administrator privileges");
 }
 
 } // namespace uninstall

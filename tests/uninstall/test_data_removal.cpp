@@ -25,35 +25,27 @@ void DataRemovalTest::pathsInOrder_data()
 
     const QString b = identifiers::bundleIdentifier();
     const QString l = b.toLower();
-    QTest::newRow("macOS") << true << platform::XdgBases{}
-                           << QStringList{QStringLiteral("Library/Application Support/TarnwickPro"),
-                                          QStringLiteral("Library/Application Support/Quorvane"),
-                                          QStringLiteral("Library/Caches/") + b,
-                                          QStringLiteral("Library/Caches/") + l,
-                                          QStringLiteral("Library/Saved Application State/") + b + QStringLiteral(".savedState"),
-                                          QStringLiteral("Library/Saved Application State/") + l + QStringLiteral(".savedState"),
-                                          QStringLiteral("Library/Preferences/") + b + QStringLiteral(".plist"),
-                                          QStringLiteral("Library/Preferences/") + l + QStringLiteral(".plist")};
-    QTest::newRow("Linux") << false << platform::XdgBases{}
-                           << QStringList{QStringLiteral(".config/TarnwickPro"),
-                                          QStringLiteral(".config/Quorvane"),
-                                          QStringLiteral(".cache/") + b,
-                                          QStringLiteral(".cache/") + l,
-                                          QStringLiteral(".local/state/") + b,
-                                          QStringLiteral(".local/state/") + l,
-                                          QStringLiteral(".config/") + b + QStringLiteral(".conf"),
-                                          QStringLiteral(".config/") + l + QStringLiteral(".conf")};
+    QTest::newRow("macOS") << true << platform::XdgBases {}
+                           << QStringList { QStringLiteral("Library/Application Support/TarnwickPro"),
+                                  QStringLiteral("Library/Application Support/Quorvane"), QStringLiteral("Library/Caches/") + b,
+                                  QStringLiteral("Library/Caches/") + l,
+                                  QStringLiteral("Library/Saved Application State/") + b + QStringLiteral(".savedState"),
+                                  QStringLiteral("Library/Saved Application State/") + l + QStringLiteral(".savedState"),
+                                  QStringLiteral("Library/Preferences/") + b + QStringLiteral(".plist"),
+                                  QStringLiteral("Library/Preferences/") + l + QStringLiteral(".plist") };
+    QTest::newRow("Linux") << false << platform::XdgBases {}
+                           << QStringList { QStringLiteral(".config/TarnwickPro"), QStringLiteral(".config/Quorvane"),
+                                  QStringLiteral(".cache/") + b, QStringLiteral(".cache/") + l,
+                                  QStringLiteral(".local/state/") + b, QStringLiteral(".local/state/") + l,
+                                  QStringLiteral(".config/") + b + QStringLiteral(".conf"),
+                                  QStringLiteral(".config/") + l + QStringLiteral(".conf") };
     // A base folder outside the home folder is named in full rather than as "../…".
     QTest::newRow("Linux, caches elsewhere")
-        << false << platform::XdgBases{{}, QStringLiteral("/var/cache/u"), {}, {}}
-        << QStringList{QStringLiteral(".config/TarnwickPro"),
-                       QStringLiteral(".config/Quorvane"),
-                       QStringLiteral("/var/cache/u/") + b,
-                       QStringLiteral("/var/cache/u/") + l,
-                       QStringLiteral(".local/state/") + b,
-                       QStringLiteral(".local/state/") + l,
-                       QStringLiteral(".config/") + b + QStringLiteral(".conf"),
-                       QStringLiteral(".config/") + l + QStringLiteral(".conf")};
+        << false << platform::XdgBases { {}, QStringLiteral("/var/cache/u"), {}, {} }
+        << QStringList { QStringLiteral(".config/TarnwickPro"), QStringLiteral(".config/Quorvane"),
+               QStringLiteral("/var/cache/u/") + b, QStringLiteral("/var/cache/u/") + l, QStringLiteral(".local/state/") + b,
+               QStringLiteral(".local/state/") + l, QStringLiteral(".config/") + b + QStringLiteral(".conf"),
+               QStringLiteral(".config/") + l + QStringLiteral(".conf") };
 }
 
 void DataRemovalTest::pathsInOrder()
@@ -62,8 +54,9 @@ void DataRemovalTest::pathsInOrder()
     QFETCH(platform::XdgBases, bases);
     QFETCH(QStringList, shown);
     const QString home = QStringLiteral("/Users/Bob O'Neil");
-    const platform::Places places = mac ? platform::Places::forMacOS(QStringLiteral("/A/TarnwickPro.app"), home, QStringLiteral("/t"), 1)
-                                        : platform::Places::forLinux(QStringLiteral("/A/TarnwickPro.app"), home, QStringLiteral("/t"), 1, bases);
+    const platform::Places places = mac
+        ? platform::Places::forMacOS(QStringLiteral("/A/TarnwickPro.app"), home, QStringLiteral("/t"), 1)
+        : platform::Places::forLinux(QStringLiteral("/A/TarnwickPro.app"), home, QStringLiteral("/t"), 1, bases);
     const QList<uninstall::DataPath> paths = uninstall::dataPaths(places);
     QStringList shownPaths;
     for (const uninstall::DataPath &item : paths) {
@@ -72,7 +65,8 @@ void DataRemovalTest::pathsInOrder()
         QCOMPARE(QDir::cleanPath(QDir(home).absoluteFilePath(item.shown)), item.path);
     }
     QCOMPARE(shownPaths, shown);
-    QCOMPARE(uninstall::settingsDomains(), (QStringList{identifiers::bundleIdentifier(), identifiers::bundleIdentifier().toLower()}));
+    QCOMPARE(uninstall::settingsDomains(),
+        (QStringList { identifiers::bundleIdentifier(), identifiers::bundleIdentifier().toLower() }));
 }
 
 void DataRemovalTest::removesWhatExistsWithoutFollowingLinks()
@@ -91,11 +85,12 @@ void DataRemovalTest::removesWhatExistsWithoutFollowingLinks()
     QVERIFY(QFile::link(keep, root.filePath(QStringLiteral("holder/link"))));
 
     QList<uninstall::DataPath> paths;
-    for (const char *name : {"folder", "missing", "file", "link to a folder", "link to nowhere", "holder"})
-        paths.append({QString::fromLatin1(name), root.filePath(QString::fromLatin1(name))});
+    for (const char *name : { "folder", "missing", "file", "link to a folder", "link to nowhere", "holder" })
+        paths.append({ QString::fromLatin1(name), root.filePath(QString::fromLatin1(name)) });
     QCOMPARE(uninstall::removeData(paths), QStringList());
 
-    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{QStringLiteral("keep")});
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+        QStringList { QStringLiteral("keep") });
     QCOMPARE(readFile(keep + QStringLiteral("/precious")), QByteArray("mine"));
 }
 

@@ -19,7 +19,6 @@ private slots:
     void runnerReportsWhatWentWrong();
 };
 
-
 void QuotingTest::quotingAndEscaping_data()
 {
     QTest::addColumn<QString>("path");
@@ -29,14 +28,18 @@ void QuotingTest::quotingAndEscaping_data()
     QTest::newRow("plain") << QStringLiteral("/A/T.app") << QStringLiteral("'/A/T.app'")
                            << QStringLiteral("do shell script \"/bin/mv -n '/A/T.app' '/d'\" with administrator privileges");
     QTest::newRow("single quote") << QStringLiteral("/A/Bob's.app") << QStringLiteral("'/A/Bob'\"'\"'s.app'")
-                                  << QStringLiteral("do shell script \"/bin/mv -n '/A/Bob'\\\"'\\\"'s.app' '/d'\" with administrator "
-                                                    "privileges");
+                                  << QStringLiteral(
+                                         "do shell script \"/bin/mv -n '/A/Bob'\\\"'\\\"'s.app' '/d'\" with administrator "
+                                         "privileges");
     QTest::newRow("blank") << QStringLiteral("/My Apps/T.app") << QStringLiteral("'/My Apps/T.app'")
-                           << QStringLiteral("do shell script \"/bin/mv -n '/My Apps/T.app' '/d'\" with administrator privileges");
+                           << QStringLiteral(
+                                  "do shell script \"/bin/mv -n '/My Apps/T.app' '/d'\" with administrator privileges");
     QTest::newRow("backslash") << QStringLiteral("/A\\B/T.app") << QStringLiteral("'/A\\B/T.app'")
-                               << QStringLiteral("do shell script \"/bin/mv -n '/A\\\\B/T.app' '/d'\" with administrator privileges");
+                               << QStringLiteral(
+                                      "do shell script \"/bin/mv -n '/A\\\\B/T.app' '/d'\" with administrator privileges");
     QTest::newRow("double quote") << QStringLiteral("/A\"B/T.app") << QStringLiteral("'/A\"B/T.app'")
-                                  << QStringLiteral("do shell script \"/bin/mv -n '/A\\\"B/T.app' '/d'\" with administrator privileges");
+                                  << QStringLiteral(
+                                         "do shell script \"/bin/mv -n '/A\\\"B/T.app' '/d'\" with administrator privileges");
     // A backslash before a quote: doubling must come first, or the quote's own backslash would be doubled too.
     QTest::newRow("backslash then double quote")
         << QStringLiteral("/A\\\"/T.app") << QStringLiteral("'/A\\\"/T.app'")
@@ -48,7 +51,7 @@ void QuotingTest::quotingAndEscaping()
     QFETCH(QString, path);
     QTEST(uninstall::shellQuoted(path), "quoted");
     QCOMPARE(uninstall::moveCommand(path, QStringLiteral("/d")),
-             QStringLiteral("/bin/mv -n ") + uninstall::shellQuoted(path) + QStringLiteral(" '/d'"));
+        QStringLiteral("/bin/mv -n ") + uninstall::shellQuoted(path) + QStringLiteral(" '/d'"));
     QTEST(uninstall::administratorScript(uninstall::moveCommand(path, QStringLiteral("/d"))), "script");
 }
 
@@ -57,9 +60,9 @@ void QuotingTest::eachPathReachesMoveWhole_data()
     QTest::addColumn<bool>("throughAppleScript");
     QTest::addColumn<QString>("folder");
 
-    const QStringList folders{QStringLiteral("Bob's Apps"), QStringLiteral("My Apps"), QStringLiteral("back\\slash"),
-                              QStringLiteral("say \"hi\""), QStringLiteral("all ' \\ \" $(touch pwned) `x` *")};
-    for (const bool apple : {true, false})
+    const QStringList folders { QStringLiteral("Bob's Apps"), QStringLiteral("My Apps"), QStringLiteral("back\\slash"),
+        QStringLiteral("say \"hi\""), QStringLiteral("all ' \\ \" $(touch pwned) `x` *") };
+    for (const bool apple : { true, false })
         for (const QString &folder : folders)
             QTest::addRow("%s, %s", apple ? "osascript" : "pkexec", qPrintable(folder)) << apple << folder;
 }
@@ -78,14 +81,15 @@ void QuotingTest::eachPathReachesMoveWhole()
     const FakeProgram runner(root.filePath(QStringLiteral("bin/runner")));
     runner.setBehaviour(throughAppleScript ? fakeOsascript() : fakePkexec());
     const QString command = uninstall::moveCommand(app, destination);
-    const QStringList arguments = throughAppleScript ? QStringList{QStringLiteral("-e"), uninstall::administratorScript(command)}
-                                                     : QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), command};
+    const QStringList arguments = throughAppleScript
+        ? QStringList { QStringLiteral("-e"), uninstall::administratorScript(command) }
+        : QStringList { QStringLiteral("/bin/sh"), QStringLiteral("-c"), command };
 
     const auto error = platform::runPrivileged(runner.path(), arguments);
     QVERIFY2(!error, qPrintable(error.value_or(QString())));
     QVERIFY(!QFile::exists(app));
     QVERIFY(QFileInfo(destination + QStringLiteral("/Contents")).isDir());
-    QCOMPARE(QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("TarnwickPro-1.app")});
+    QCOMPARE(QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("TarnwickPro-1.app") });
     QVERIFY(!QFile::exists(QStringLiteral("pwned")) && !QFile::exists(root.filePath(QStringLiteral("pwned"))));
 }
 

@@ -94,7 +94,7 @@ bool quitsAfter(const std::function<void()> &start)
 // A window over a temporary home with all the data the uninstaller removes, a fake service
 // action script and a fake administrator prompt that moves without privileges.
 struct Uninstaller {
-    BuiltWindow built{configText({})};
+    BuiltWindow built { configText({}) };
     std::unique_ptr<FakeProgram> script;
     std::unique_ptr<FakeProgram> administrator;
 
@@ -111,7 +111,8 @@ struct Uninstaller {
             // the running copy is another one.
             places.packageFiles = built.test.root() + QStringLiteral("/dpkg/tarnwickpro.list");
             QDir().mkpath(QFileInfo(places.packageFiles).absolutePath());
-            const QByteArray resources = packaged ? places.resources.toUtf8() : "/usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources";
+            const QByteArray resources
+                = packaged ? places.resources.toUtf8() : "/usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources";
             writeFile(places.packageFiles, "/.\n/usr\n/usr/bin/tarnwickpro\n" + resources + "\n" + resources + "/TarnwickPro\n");
         }
         script = std::make_unique<FakeProgram>(places.resource(QStringLiteral("ManageService.command")));
@@ -131,7 +132,7 @@ struct Uninstaller {
     {
         // Nothing the test made immutable may outlive it.
         QDirIterator items(built.test.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                           QDirIterator::Subdirectories);
+            QDirIterator::Subdirectories);
         while (items.hasNext())
             setImmutable(items.next(), false);
         // The fakes end by writing beside themselves, also when the bundle they were in went to the Trash.
@@ -243,8 +244,9 @@ void UninstallTest::busyOrCancelledDoesNothing()
     } else {
         pressCancel();
         test.uninstall();
-        QCOMPARE(lastDialogTexts(), (QStringList{QStringLiteral("Remove TarnwickPro"), confirmationDetail(test.places()),
-                                                 QStringLiteral("Are you sure?")}));
+        QCOMPARE(lastDialogTexts(),
+            (QStringList {
+                QStringLiteral("Remove TarnwickPro"), confirmationDetail(test.places()), QStringLiteral("Are you sure?") }));
     }
     QCOMPARE(test.status(), QStringLiteral("before"));
     QCOMPARE(test.delegate().busy, busy);
@@ -260,7 +262,7 @@ void UninstallTest::failedRemoveKeepsEverything()
     ModalAnswers answers(test.delegate());
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), actionFailed, 20000);
-    QCOMPARE(test.script->calls(), (QList<QStringList>{{QStringLiteral("remove")}}));
+    QCOMPARE(test.script->calls(), (QList<QStringList> { { QStringLiteral("remove") } }));
     QVERIFY(!test.delegate().busy);
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
@@ -333,8 +335,8 @@ void UninstallTest::undeletableDataListedInOrderThenQuits()
         QSKIP("this machine cannot make a file undeletable (needs root and a file system with the immutable flag)");
 
     const QString variant = test.places().desktop == platform::Desktop::Linux ? QStringLiteral("-linux") : QString();
-    ModalAnswers answers(test.delegate(),
-                         {QStringLiteral("uninstall-confirmation") + variant, QStringLiteral("uninstall-data-left") + variant});
+    ModalAnswers answers(
+        test.delegate(), { QStringLiteral("uninstall-confirmation") + variant, QStringLiteral("uninstall-data-left") + variant });
     qsizetype dialogsBeforeQuit = -1;
     quitRequests->onQuit = [&] {
         if (dialogsBeforeQuit < 0)
@@ -346,11 +348,12 @@ void UninstallTest::undeletableDataListedInOrderThenQuits()
     QCOMPARE(dialogsBeforeQuit, 2); // after the dialog was dismissed
 
     QCOMPARE(answers.shown.size(), 2);
-    QCOMPARE(answers.shown[1], (QStringList{QStringLiteral("Some application data could not be removed"),
-                                            paths[2].shown + QLatin1Char('\n') + paths[6].shown}));
+    QCOMPARE(answers.shown[1],
+        (QStringList {
+            QStringLiteral("Some application data could not be removed"), paths[2].shown + QLatin1Char('\n') + paths[6].shown }));
     QCOMPARE(answers.busyWhenShown[1], false);
     QCOMPARE(test.status(), someLeft);
-    QCOMPARE(test.remainingData(), (QStringList{paths[2].shown, paths[6].shown}));
+    QCOMPARE(test.remainingData(), (QStringList { paths[2].shown, paths[6].shown }));
 }
 
 void UninstallTest::trashBlockedByAFile()
@@ -358,7 +361,7 @@ void UninstallTest::trashBlockedByAFile()
     const Uninstaller test;
     test.fillData();
     // The desktop's Trash and the one the administrator move uses are files: neither move can go there.
-    for (const QString &trash : {test.places().home + QStringLiteral("/.local/share/Trash"), test.places().trashFolder}) {
+    for (const QString &trash : { test.places().home + QStringLiteral("/.local/share/Trash"), test.places().trashFolder }) {
         QDir().mkpath(QFileInfo(trash).absolutePath());
         writeFile(trash, "in the way");
     }
@@ -405,9 +408,9 @@ void UninstallTest::administratorMove()
         QCOMPARE(test.remainingData(), QStringList());
         if (test.places().desktop == platform::Desktop::Linux) {
             const QByteArray record = readFile(test.places().trashFolder + QStringLiteral("/info/")
-                                               + QFileInfo(destination).fileName() + QStringLiteral(".trashinfo"));
+                + QFileInfo(destination).fileName() + QStringLiteral(".trashinfo"));
             QVERIFY2(record.startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(test.places().bundle, "/") + "\n"),
-                     record.constData());
+                record.constData());
         }
         return;
     }
