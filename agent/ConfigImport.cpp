@@ -122,24 +122,6 @@ ImportResult refuse(QString message)
     return ImportResult{false, std::move(message)};
 }
 
-} // namespace
-
-std::optional<QString> findDocumentProblem(const QByteArray &document)
-{
-    if (!platform::decodeUtf8Strict(document))
-        return QStringLiteral("The file is not valid UTF-8 text.");
-    const auto parsed = platform::parseJson(document);
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
-        return error->localizedDescription();
-    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
-    // The configurator's own rule, so a commit is never refused for a document it calls valid.
-    if (const std::optional<document::Problem> problem = document::problem(value))
-        return describe(*problem, value);
-    return std::nullopt;
-}
-
-namespace {
-
 std::variant<QByteArray, QString> readDocument(const QString &documentPath)
 {
     const auto read = platform::readRegularFile(documentPath, maxDocumentBytes);
@@ -212,6 +194,20 @@ QString pruned(const BackupNaming &naming, const QString &backupsPath, const Imp
 }
 
 } // namespace
+
+std::optional<QString> findDocumentProblem(const QByteArray &document)
+{
+    if (!platform::decodeUtf8Strict(document))
+        return QStringLiteral("The file is not valid UTF-8 text.");
+    const auto parsed = platform::parseJson(document);
+    if (const auto *error = std::get_if<platform::Error>(&parsed))
+        return error->localizedDescription();
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
+    // The configurator's own rule, so a commit is never refused for a document it calls valid.
+    if (const std::optional<document::Problem> problem = document::problem(value))
+        return describe(*problem, value);
+    return std::nullopt;
+}
 
 ImportResult importConfiguration(const QString &configPath, const QString &documentPath, const ImportOptions &options)
 {
