@@ -33,8 +33,27 @@ TestPlaces::TestPlaces()
     places.pkexec = root + QStringLiteral("/bin/pkexec");
 
     service = std::make_unique<FakeProgram>(places.resource(QStringLiteral("TarnwickPro")));
-    launchctl = std::make_unique<FakeProgram>(places.launchctl);
-    launchctl->respond(QStringLiteral("Bad request.\nCould not find service \"x\" in domain for port\n"), 113);
+    const bool systemd = places.serviceManager == platform::ServiceManager::Systemd;
+    serviceManager = std::make_unique<FakeProgram>(systemd ? places.systemctl : places.launchctl);
+    serviceManager->setBehaviour(notLoaded());
+}
+
+QString TestPlaces::notLoaded() const
+{
+    if (places.serviceManager == platform::ServiceManager::Systemd)
+        return QStringLiteral("printf 'LoadState=not-found\\nActiveState=inactive\\nSubState=dead\\nUnitFileState=\\n'\nexit 0");
+    return QStringLiteral("printf 'Bad request.\\nCould not find service \"x\" in domain for port\\n'\nexit 113");
+}
+
+QString TestPlaces::runningUnder(const QString &label) const
+{
+    if (places.serviceManager == platform::ServiceManager::Systemd)
+        return QStringLiteral("case \"$*\" in *' %1.service')\n"
+                              "  printf 'LoadState=loaded\\nActiveState=active\\nSubState=running\\nUnitFileState=enabled\\n'; exit 0;;\n"
+                              "esac\n")
+                   .arg(label)
+            + notLoaded();
+    return QStringLiteral("case \"$2\" in */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;; esac\n").arg(label) + notLoaded();
 }
 
 QString TestPlaces::configPath() const
