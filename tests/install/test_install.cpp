@@ -83,14 +83,12 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
         QStringLiteral("bin/tarnwickpro"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Info.plist"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro"),
+        QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Resources/ManageService.command"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Resources/TarnwickPro"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Resources/TarnwickPro.icns"),
         QStringLiteral("share/applications/%1.desktop").arg(identifiers::bundleIdentifier()),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(identifiers::bundleIdentifier()),
     };
-#ifdef TARNWICK_HAS_MANAGE_SERVICE
-    expected << QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Resources/ManageService.command");
-#endif
     const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256, 512};
     for (int size : sizes)
         expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(identifiers::bundleIdentifier());
@@ -115,6 +113,7 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
     QCOMPARE(launcher.canonicalFilePath(), QFileInfo(bundle() + QStringLiteral("/Contents/MacOS/TarnwickPro")).canonicalFilePath());
     QVERIFY(launcher.isExecutable());
     QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/TarnwickPro")).isExecutable());
+    QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/ManageService.command")).isExecutable());
 
     const QString entry = m_prefix.filePath(expected.filter(QStringLiteral(".desktop")).first());
     const Run validate = run(QStringLiteral(TARNWICK_DESKTOP_FILE_VALIDATE), {entry});
