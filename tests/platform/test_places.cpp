@@ -1,5 +1,7 @@
 #include "platform/Places.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class PlacesTest : public QObject {
@@ -9,6 +11,7 @@ private slots:
     void folders();
     void freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute();
     void bundleIsStandardisedAndMovable();
+    void freedesktopPlacesAreWhereQtPutsThings();
 };
 
 using platform::Places;
@@ -95,6 +98,36 @@ void PlacesTest::bundleIsStandardisedAndMovable()
     QCOMPARE(moved.resources, QStringLiteral("/B/Other.app/Contents/Resources"));
     QCOMPARE(moved.configFolder, places.configFolder);
     QCOMPARE(moved.uid, 5u);
+}
+
+// The settings files and the Trash are Qt's to write: QSettings for an identifier
+// domain, QFile::moveToTrash. The places must name the files Qt really uses.
+void PlacesTest::freedesktopPlacesAreWhereQtPutsThings()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("Qt keeps these in the macOS folders");
+#endif
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("conf"));
+    const QString data = home.filePath(QStringLiteral("data"));
+    qputenv("HOME", home.path().toUtf8()); // the Trash of the home's own file system
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const Places places = Places::forLinux(QStringLiteral("/b.app"), home.path(), home.path(), 1, { config, {}, data, {} });
+
+    const QString domain = QStringLiteral("net.tarnwick.TarnwickPro.configure");
+    QCOMPARE(QSettings(domain).fileName(), places.settingsFile(domain));
+
+    // Qt 6.4 needs the Trash's parent to exist: without it, moveToTrash reports success
+    // and leaves the file in "files/" below the working folder.
+    QVERIFY(QDir().mkpath(places.trashFolder));
+    const QString file = home.filePath(QStringLiteral("doomed.txt"));
+    QFile created(file);
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    created.close();
+    QVERIFY(QFile::moveToTrash(file));
+    QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/files/doomed.txt")));
+    QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/info/doomed.txt.trashinfo")));
 }
 
 QTEST_GUILESS_MAIN(PlacesTest)
