@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
-
 #include <QString>
-#include <optional>
 
 namespace platform {
 
@@ -13,8 +10,5 @@ bool itemExists(const QString &path);
 // Deletes the item with everything below it. A link is removed as a link: what it
 // points to is never entered. False when anything of it is left.
 bool removeItem(const QString &path);
-
-// Makes the folder and any missing parents; an existing folder is success.
-std::optional<Error> makeFolders(const QString &path);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "platform/Files.h"
 #include "platform/Privileged.h"
 #include "platform/Removal.h"
 #include "platform/Settings.h"
