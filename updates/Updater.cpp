@@ -1,0 +1,90 @@
+#include "updates/Updater.h"
+
+#include "updates/UpdateSession.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTimer>
+
+namespace updates {
+
+namespace {
+
+const QString automaticKey = QStringLiteral("AutomaticallyChecksForUpdates");
+
+} // namespace
+
+Updater::Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_delegate(delegate)
+    , m_network(new QNetworkAccessManager(this))
+    , m_schedule(new QTimer(this))
+{
+    m_automatic = QSettings(m_setup.settingsFile, QSettings::NativeFormat).value(automaticKey, true).toBool();
+    m_schedule->setInterval(checkInterval);
+    connect(m_schedule, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
+}
+
+Updater::~Updater() = default;
+
+void Updater::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    schedule();
+    if (m_automatic)
+        checkForUpdatesInBackground();
+}
+
+void Updater::setAutomaticallyChecksForUpdates(bool on)
+{
+    if (on == m_automatic)
+        return;
+    m_automatic = on;
+    QSettings settings(m_setup.settingsFile, QSettings::NativeFormat);
+    settings.setValue(automaticKey, on);
+    settings.sync();
+    schedule();
+    emit automaticallyChecksForUpdatesChanged();
+}
+
+void Updater::schedule()
+{
+    if (m_started && m_automatic)
+        m_schedule->start();
+    else
+        m_schedule->stop();
+}
+
+void Updater::checkForUpdates()
+{
+    begin(CheckKind::User);
+}
+
+void Updater::checkForUpdatesInBackground()
+{
+    begin(CheckKind::Automatic);
+}
+
+void Updater::begin(CheckKind kind)
+{
+    if (m_session)
+        return; // one check at a time; a request meeting one under way is dropped
+    m_session = new UpdateSession(m_setup, m_network, *this, m_delegate, kind, this);
+    connect(m_session, &UpdateSession::ended, this, &Updater::sessionEnded);
+    emit canCheckForUpdatesChanged();
+    m_session->begin();
+}
+
+void Updater::sessionEnded()
+{
+    if (m_session)
+        m_session->deleteLater();
+    m_session = nullptr;
+    emit canCheckForUpdatesChanged();
+    emit checkEnded();
+}
+
+} // namespace updates
