@@ -38,7 +38,7 @@ public:
     QPointer<QMainWindow> window;
     QString editor;        // the draft: the whole text of the configuration document being edited
     QLabel *status = nullptr;
-    QString configURL;     // home + "Library/Application Support/TarnwickPro/config.json"
+    QString configURL;     // places().configFile()
     ServiceButton *enableButton = nullptr;
     QLabel *serviceState = nullptr;
     QLabel *serviceStartup = nullptr;

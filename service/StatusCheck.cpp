@@ -57,7 +57,7 @@ ServiceStatus checkService(const platform::Places &places)
     QList<LabelAnswer> answers;
     for (const QString &label : probedLabels()) {
         if (!startup)
-            startup = platform::exists(places.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(label)));
+            startup = platform::exists(places.launchAgentFile(label));
         const auto run = platform::runProcess(places.launchctl, {QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label)});
         LabelAnswer answer;
         if (const auto *output = std::get_if<platform::ProcessOutput>(&run))

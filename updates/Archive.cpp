@@ -18,7 +18,7 @@ QString failure(archive *from)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("the archive cannot be read");
 }
 
-Reader openReader(const QString &path)
+Reader openReader()
 {
     Reader reader(archive_read_new(), &archive_read_free);
     archive_read_support_filter_gzip(reader.get());
@@ -65,7 +65,7 @@ std::optional<QString> copyData(archive *from, archive *to)
 
 std::optional<QString> unpackArchive(const QString &archivePath, const QString &folder)
 {
-    Reader reader = openReader(archivePath);
+    Reader reader = openReader();
     Writer writer = openWriter();
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
         return failure(reader.get());

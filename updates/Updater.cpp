@@ -58,6 +58,11 @@ void Updater::schedule()
         m_schedule->stop();
 }
 
+bool Updater::canCheckForUpdates() const
+{
+    return !m_session;
+}
+
 void Updater::checkForUpdates()
 {
     begin(CheckKind::User);

@@ -33,7 +33,7 @@ public:
     bool automaticallyChecksForUpdates() const { return m_automatic; }
     void setAutomaticallyChecksForUpdates(bool on);
 
-    bool canCheckForUpdates() const { return !m_session; }
+    bool canCheckForUpdates() const;
     void checkForUpdates();             // on the user's behalf: every outcome is shown
     void checkForUpdatesInBackground(); // automatic: only a found update is shown
 

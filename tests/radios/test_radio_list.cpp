@@ -461,7 +461,7 @@ void RadioListTest::showFilesOpensTheDataFolder()
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
     Launched app;
-    const QString folder = app.test.places.inHome(QStringLiteral("Library/Application Support/TarnwickPro"));
+    const QString folder = app.test.places.configFolder;
     if (folderExists)
         app.load(radios(1));
     const QString statusBefore = app.d.status->text();

@@ -26,8 +26,8 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
         "  */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;;\n"
         "  *) echo 'Could not find service'; exit 113;;\n"
         "esac").arg(identifiers::serviceLabelLowerCase()));
-    QDir().mkpath(test.places.inHome(QStringLiteral("Library/LaunchAgents")));
-    QFile(test.places.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(identifiers::legacyServiceLabel()))).open(QIODevice::WriteOnly);
+    QDir().mkpath(test.places.launchAgentsFolder);
+    QFile(test.places.launchAgentFile(identifiers::legacyServiceLabel())).open(QIODevice::WriteOnly);
 
     AppDelegate delegate(test.places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);

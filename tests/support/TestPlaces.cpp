@@ -1,25 +1,59 @@
 #include "TestPlaces.h"
 
 #include "FixtureData.h"
+#include "updates/HollinUpdates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+platform::Desktop TestPlaces::testedDesktop()
+{
+    // Chosen by the test registration, so each suite can run against either variant's places.
+    return qEnvironmentVariable("TARNWICK_TEST_DESKTOP") == QStringLiteral("linux") ? platform::Desktop::Linux
+                                                                                     : platform::Desktop::MacOS;
+}
+
+namespace {
+
+// The process-wide updater, made on the first launch, keeps its flag in a
+// folder of its own and has no feed, so no test reaches a real address.
+void prepareQuietUpdater()
+{
+    static QTemporaryDir folder;
+    static const bool prepared = [] {
+        updates::UpdaterSetup setup;
+        setup.version = QStringLiteral("1.0.0");
+        setup.settingsFile = folder.filePath(QStringLiteral("updates.conf"));
+        setup.downloads = folder.path();
+        setup.restart = [](const QString &) { return false; };
+        HollinUpdates::prepare(setup);
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
+} // namespace
+
 TestPlaces::TestPlaces()
 {
     if (!m_root.isValid())
         qFatal("no temporary folder");
+    prepareQuietUpdater();
     const QString root = m_root.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/tmp"));
-    places = platform::Places::forBundle(root + QStringLiteral("/Applications/TarnwickPro.app"),
-                                         root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    const QString bundle = root + QStringLiteral("/Applications/TarnwickPro.app");
+    places = testedDesktop() == platform::Desktop::Linux
+        ? platform::Places::forLinux(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501)
+        : platform::Places::forMacOS(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
     QDir().mkpath(places.resources);
     QFile::copy(QStringLiteral(TARNWICK_TEST_ICON), places.resource(QStringLiteral("TarnwickPro.icns")));
     places.launchctl = root + QStringLiteral("/bin/launchctl");
+    places.systemctl = root + QStringLiteral("/bin/systemctl");
     places.bash = QStringLiteral("/bin/bash");
     places.osascript = root + QStringLiteral("/bin/osascript");
+    places.pkexec = root + QStringLiteral("/bin/pkexec");
 
     service = std::make_unique<FakeProgram>(places.resource(QStringLiteral("TarnwickPro")));
     launchctl = std::make_unique<FakeProgram>(places.launchctl);
@@ -28,7 +62,7 @@ TestPlaces::TestPlaces()
 
 QString TestPlaces::configPath() const
 {
-    return places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/config.json"));
+    return places.configFile();
 }
 
 void TestPlaces::writeConfig(const QByteArray &bytes) const

@@ -1,5 +1,7 @@
 #include "UpdateFixtures.h"
 
+#include "Render.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -137,8 +139,21 @@ void LoopbackServer::answer(QSslSocket *socket)
     const Reply reply = m_replies.value(path, Reply { "not here", 404 });
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nConnection: close\r\nContent-Length: "
         + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    socket->write(head + (reply.dropHalfway ? reply.body.left(reply.body.size() / 2) : reply.body));
-    socket->disconnectFromHost();
+    const bool partly = reply.dropHalfway || reply.pauseHalfway;
+    socket->write(head + (partly ? reply.body.left(reply.body.size() / 2) : reply.body));
+    if (reply.pauseHalfway)
+        m_paused.append({ socket, reply.body.mid(reply.body.size() / 2) });
+    else
+        socket->disconnectFromHost();
+}
+
+void LoopbackServer::release()
+{
+    for (auto &[socket, rest] : std::exchange(m_paused, {}))
+        if (socket) {
+            socket->write(rest);
+            socket->disconnectFromHost();
+        }
 }
 
 void makeBundle(const QString &parent, const QString &version)
@@ -192,6 +207,7 @@ AlertAnswers::AlertAnswers(QStringList buttons)
             return;
         box->setProperty("answered", true);
         shown.append({ box->text(), box->informativeText() });
+        saveRendering(box, QStringLiteral("%1-%2").arg(QString::fromLatin1(QTest::currentTestFunction())).arg(shown.size()));
         QAbstractButton *choice = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
         if (!m_buttons.isEmpty()) {
             const QString title = m_buttons.takeFirst();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
@@ -40,7 +41,8 @@ private:
 struct Reply {
     QByteArray body;
     int status = 200;
-    bool dropHalfway = false; // announce the whole body, send half, close
+    bool dropHalfway = false;  // announce the whole body, send half, close
+    bool pauseHalfway = false; // send half, the rest when the test releases it
 };
 
 // An HTTPS server on 127.0.0.1 with the test's certificate.
@@ -53,6 +55,7 @@ public:
     void serve(const QString &path, const Reply &reply) { m_replies.insert(path, reply); }
     QUrl url(const QString &path) const;
     QStringList requests() const { return m_requests; }
+    void release(); // sends the rest of every paused reply
 
 private:
     void answer(QSslSocket *socket);
@@ -60,6 +63,7 @@ private:
     QSslServer *m_server;
     QHash<QString, Reply> m_replies;
     QStringList m_requests;
+    QList<std::pair<QPointer<QSslSocket>, QByteArray>> m_paused;
 };
 
 // The updater's delegate, answering as the test says and counting the questions.

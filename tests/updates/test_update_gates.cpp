@@ -6,6 +6,8 @@
 #include "updates/HollinUpdates.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>

@@ -1,7 +1,11 @@
+#include "Render.h"
 #include "UpdateFixtures.h"
 #include "updates/Updater.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -102,6 +106,14 @@ bool makeReadOnly(const QString &folder)
         && ::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+QProgressDialog *visibleProgress()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
 } // namespace
 
 class UpdaterTest : public QObject {
@@ -118,6 +130,7 @@ private slots:
     void refusalIsShownOnlyToTheUser();
     void goodUpdateReplacesTheBundleAndRestarts();
     void heldRelaunchInstallsOnlyWhenResumed();
+    void downloadShowsItsProgressAndCanBeCancelled();
     void spoiltDownloadsAreRefusedAndRemoved_data();
     void spoiltDownloadsAreRefusedAndRemoved();
     void unwritableBundleIsLeftToThePackageManager();
@@ -263,6 +276,37 @@ void UpdaterTest::heldRelaunchInstallsOnlyWhenResumed()
     QCOMPARE(rig.restarted, QStringList { rig.bundle });
     QCOMPARE(ended.size(), 1);
     QVERIFY(rig.clean());
+}
+
+void UpdaterTest::downloadShowsItsProgressAndCanBeCancelled()
+{
+    for (const bool cancel : { false, true }) {
+        Rig rig(identity, key);
+        rig.publish(key, [](QByteArray &, Reply &reply) { reply.pauseHalfway = true; });
+        AlertAnswers answers({ QStringLiteral("Install Update") });
+        QSignalSpy ended(rig.updater.get(), &Updater::checkEnded);
+        rig.updater->checkForUpdates();
+
+        QPointer<QProgressDialog> progress;
+        QTRY_VERIFY_WITH_TIMEOUT(progress = visibleProgress(), 30000);
+        QCOMPARE(progress->labelText(), QStringLiteral("Downloading TarnwickPro 2.0.0\u2026"));
+        // Half the archive has arrived, and the rest is held back.
+        QTRY_VERIFY_WITH_TIMEOUT(progress && progress->value() >= 45 && progress->value() <= 50, 30000);
+        QVERIFY(!progress->isModal());
+        saveRendering(progress, QStringLiteral("update-progress"));
+
+        if (cancel)
+            progress->findChild<QPushButton *>()->click();
+        else
+            rig.server.release();
+        QVERIFY(ended.count() == 1 || ended.wait(30000));
+
+        QCOMPARE(answers.shown.size(), 1); // a cancel is the user's own choice: no alert
+        QCOMPARE(bundleVersion(rig.bundle), cancel ? QStringLiteral("1.0.0") : QStringLiteral("2.0.0"));
+        QCOMPARE(rig.restarted.size(), cancel ? 0 : 1);
+        QVERIFY(!progress);
+        QVERIFY(rig.clean());
+    }
 }
 
 void UpdaterTest::spoiltDownloadsAreRefusedAndRemoved_data()
