@@ -10,6 +10,7 @@ packages=(
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig
+  libssl-dev libarchive-dev   # the updater: Ed25519 signatures (and the tests' certificates), unpacking
 )
 
 install_missing() {

@@ -159,6 +159,8 @@ void UpdateSession::download()
     m_progress = new QProgressDialog(QStringLiteral("Downloading TarnwickPro %1\u2026").arg(m_release.version),
                                      QStringLiteral("Cancel"), 0, 100);
     m_progress->setWindowTitle(QStringLiteral("TarnwickPro"));
+    m_progress->setWindowModality(Qt::NonModal); // the rest of the application stays usable meanwhile
+    m_progress->setMinimumWidth(360);
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);

@@ -2,6 +2,7 @@
 
 #include "updates/UpdateSession.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTimer>
@@ -24,9 +25,15 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent)
     m_automatic = QSettings(m_setup.settingsFile, QSettings::NativeFormat).value(automaticKey, true).toBool();
     m_schedule->setInterval(checkInterval);
     connect(m_schedule, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
+    // A download or a held install ends with the application, and removes what it left.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete m_session; });
 }
 
-Updater::~Updater() = default;
+Updater::~Updater()
+{
+    delete m_session; // while the setup it reads is still here
+}
 
 void Updater::start()
 {
