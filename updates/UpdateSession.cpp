@@ -213,7 +213,7 @@ void UpdateSession::downloaded(QNetworkReply *reply)
     m_progress->setCancelButton(nullptr);
     m_progress->setRange(0, 0);
     const QFileInfo bundle(m_setup.bundle);
-    m_unpacked = bundle.absolutePath() + QStringLiteral("/.") + bundle.fileName() + QStringLiteral("-update-")
+    m_unpacked = bundle.absolutePath() + QLatin1Char('/') + unpackingPrefix(bundle.fileName())
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Unpacking job { m_archive.fileName(), m_setup.publicKey, m_release.signature, m_unpacked, bundle.fileName(),
                           m_setup.executable };

@@ -26,6 +26,9 @@ public:
 
     void begin();
 
+    // Where updates are unpacked: hidden folders beside the bundle, on its file system.
+    static QString unpackingPrefix(const QString &bundleName) { return QLatin1Char('.') + bundleName + QStringLiteral("-update-"); }
+
 signals:
     void ended();
 

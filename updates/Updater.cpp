@@ -3,6 +3,8 @@
 #include "updates/UpdateSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTimer>
@@ -40,6 +42,7 @@ void Updater::start()
     if (m_started)
         return;
     m_started = true;
+    removeEarlierUnpackings();
     schedule();
     if (m_automatic)
         checkForUpdatesInBackground();
@@ -55,6 +58,16 @@ void Updater::setAutomaticallyChecksForUpdates(bool on)
     settings.sync();
     schedule();
     emit automaticallyChecksForUpdatesChanged();
+}
+
+void Updater::removeEarlierUnpackings() const
+{
+    // An update unpacked by a run that ended before installing it (a crash, a power cut).
+    const QFileInfo bundle(m_setup.bundle);
+    QDir parent = bundle.absoluteDir();
+    const QString pattern = UpdateSession::unpackingPrefix(bundle.fileName()) + QLatin1Char('*');
+    for (const QString &name : parent.entryList({ pattern }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(parent.filePath(name)).removeRecursively();
 }
 
 void Updater::schedule()

@@ -50,6 +50,7 @@ private:
     void begin(CheckKind kind);
     void sessionEnded();
     void schedule();
+    void removeEarlierUnpackings() const;
 
     UpdaterSetup m_setup;
     UpdaterDelegate *m_delegate;

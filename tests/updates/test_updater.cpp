@@ -381,11 +381,17 @@ void UpdaterTest::automaticChecksFollowTheStoredFlag()
     rig.server.serve(feedPath, { feedOf(QStringLiteral("1.0.0"), rig.server.url(archivePath), 10, key.sign("x")) });
     QVERIFY(rig.updater->automaticallyChecksForUpdates()); // on until the user says otherwise
 
+    // An update an earlier run unpacked and never installed goes at start; other items stay.
+    QDir(rig.apps).mkpath(QStringLiteral(".TarnwickPro.app-update-0a1b/TarnwickPro.app"));
+    QDir(rig.apps).mkpath(QStringLiteral("Other.app"));
+
     // On: a check at start, then one a day.
     QSignalSpy ended(rig.updater.get(), &Updater::checkEnded);
     rig.updater->start();
     QVERIFY(ended.wait(30000));
     QCOMPARE(rig.server.requests(), QStringList { feedPath });
+    QVERIFY(!QFileInfo::exists(rig.apps + QStringLiteral("/.TarnwickPro.app-update-0a1b")));
+    QVERIFY(QFileInfo::exists(rig.apps + QStringLiteral("/Other.app")));
     QVERIFY(rig.updater->scheduleTimer()->isActive());
     QCOMPARE(rig.updater->scheduleTimer()->interval(), 24 * 60 * 60 * 1000);
 
