@@ -18,7 +18,17 @@ public:
 
     platform::Places places;
     std::unique_ptr<FakeProgram> service;   // Contents/Resources/TarnwickPro
-    std::unique_ptr<FakeProgram> launchctl; // answers "not loaded" for every label by default
+    // launchctl or systemctl, whichever the places' variant asks; answers "not loaded"
+    // for every label until told otherwise.
+    std::unique_ptr<FakeProgram> serviceManager;
+
+    // Behaviours for the service manager, in its own words: nothing loaded under any
+    // label; or running (and set to start at login) under one label, nothing under the others.
+    QString notLoaded() const;
+    QString runningUnder(const QString &label) const;
+
+    // The places of a test folder, for a configurator started in another process over the same fakes.
+    static platform::Places placesIn(const QString &root);
 
     QString configPath() const;  // places.configFile()
     void writeConfig(const QByteArray &bytes) const;
