@@ -11,8 +11,8 @@ namespace platform {
 ExchangeResult exchangePaths(const QString &first, const QString &second)
 {
 #if defined(__linux__)
-    const int result = ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
-                                   QFile::encodeName(second).constData(), RENAME_EXCHANGE);
+    const int result = ::renameat2(
+        AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(), RENAME_EXCHANGE);
     if (result == 0)
         return ExchangeResult::Exchanged;
     return errno == EINVAL || errno == ENOSYS ? ExchangeResult::Unsupported : ExchangeResult::Failed;

@@ -33,8 +33,8 @@ std::variant<Release, QString> parseRelease(const QJsonValue &value)
         return QStringLiteral("release %1 has no usable size").arg(release.version);
     release.size = static_cast<qint64>(bytes);
 
-    release.signature = QByteArray::fromBase64(object.value(QLatin1String("signature")).toString().toLatin1(),
-                                               QByteArray::AbortOnBase64DecodingErrors);
+    release.signature = QByteArray::fromBase64(
+        object.value(QLatin1String("signature")).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (release.signature.size() != signatureLength)
         return QStringLiteral("release %1 has no usable signature").arg(release.version);
     return release;

@@ -63,8 +63,7 @@ void HollinUpdates::toggleAutomaticChecks()
     updater.setAutomaticallyChecksForUpdates(!updater.automaticallyChecksForUpdates());
 }
 
-std::optional<platform::Error> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &,
-                                                               updates::CheckKind)
+std::optional<platform::Error> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &, updates::CheckKind)
 {
     if (const std::optional<QString> reason = blockedReason())
         return platform::Error { identifiers::updateErrorDomain(), 1, *reason };
@@ -88,7 +87,8 @@ bool HollinUpdates::shouldPostponeRelaunch(updates::Updater &, const updates::Re
             self->tick();
     });
     timer->start();
-    QMetaObject::invokeMethod(this, [reason = *reason] { showWaitingNotice(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [reason = *reason] { showWaitingNotice(reason); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -33,8 +33,8 @@ public:
     void toggleAutomaticChecks();
 
     // The install gate and the relaunch gate.
-    std::optional<platform::Error> mayPerformUpdate(updates::Updater &updater, const updates::Release &item,
-                                                    updates::CheckKind kind) override;
+    std::optional<platform::Error> mayPerformUpdate(
+        updates::Updater &updater, const updates::Release &item, updates::CheckKind kind) override;
     bool shouldPostponeRelaunch(updates::Updater &updater, const updates::Release &item, std::function<void()> resume) override;
 
     // Appends "Check for Updates…" and "Check for Updates Automatically" to the menu.

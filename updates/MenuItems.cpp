@@ -11,7 +11,7 @@ void HollinUpdates::addMenuItems(QMenu *menu)
     // The item follows its target's word on whether a check can start now.
     check->setEnabled(controller->canCheckForUpdates());
     connect(controller, &updates::StandardUpdaterController::canCheckForUpdatesChanged, check,
-            [check, target = controller] { check->setEnabled(target->canCheckForUpdates()); });
+        [check, target = controller] { check->setEnabled(target->canCheckForUpdates()); });
     menu->addAction(check);
 
     auto *automatic = new QAction(QStringLiteral("Check for Updates Automatically"), menu);

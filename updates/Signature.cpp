@@ -18,7 +18,7 @@ bool isSignedBy(const QByteArray &publicKey, const QByteArray &signature, const 
         return false;
     static const uchar nothing = 0;
     return EVP_DigestVerify(context.get(), reinterpret_cast<const uchar *>(signature.constData()), 64, size ? data : &nothing,
-                            static_cast<size_t>(size))
+               static_cast<size_t>(size))
         == 1;
 }
 

@@ -2,8 +2,8 @@
 
 namespace updates {
 
-StandardUpdaterController::StandardUpdaterController(bool startingUpdater, UpdaterDelegate *updaterDelegate,
-                                                     UpdaterSetup setup, QObject *parent)
+StandardUpdaterController::StandardUpdaterController(
+    bool startingUpdater, UpdaterDelegate *updaterDelegate, UpdaterSetup setup, QObject *parent)
     : QObject(parent)
     , m_updater(new Updater(std::move(setup), updaterDelegate, this))
 {

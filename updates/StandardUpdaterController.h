@@ -13,8 +13,8 @@ class StandardUpdaterController : public QObject {
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
     // The updater shows the standard alerts; there is no delegate for its user interface.
-    StandardUpdaterController(bool startingUpdater, UpdaterDelegate *updaterDelegate, UpdaterSetup setup,
-                              QObject *parent = nullptr);
+    StandardUpdaterController(
+        bool startingUpdater, UpdaterDelegate *updaterDelegate, UpdaterSetup setup, QObject *parent = nullptr);
 
     Updater &updater() { return *m_updater; }
     void startUpdater() { m_updater->start(); }

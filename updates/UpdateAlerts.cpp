@@ -31,16 +31,16 @@ void show(QMessageBox::Icon icon, const QString &text, const QString &detail)
 void upToDate(const QString &running)
 {
     show(QMessageBox::Information, QStringLiteral("You\u2019re up to date"),
-         QStringLiteral("TarnwickPro %1 is the newest version available.").arg(running));
+        QStringLiteral("TarnwickPro %1 is the newest version available.").arg(running));
 }
 
 bool askToInstall(const Release &release, const QString &running)
 {
     QMessageBox box;
     prepare(box, QMessageBox::Information, QString::fromLatin1(available),
-            QStringLiteral("TarnwickPro %1 is available; you have %2. Install it now? TarnwickPro restarts when the "
-                           "update has been installed.")
-                .arg(release.version, running));
+        QStringLiteral("TarnwickPro %1 is available; you have %2. Install it now? TarnwickPro restarts when the "
+                       "update has been installed.")
+            .arg(release.version, running));
     QPushButton *install = box.addButton(QStringLiteral("Install Update"), QMessageBox::AcceptRole);
     QPushButton *later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     box.setDefaultButton(install);
@@ -52,9 +52,9 @@ bool askToInstall(const Release &release, const QString &running)
 void updateThroughPackageManager(const Release &release, const QString &running)
 {
     show(QMessageBox::Information, QString::fromLatin1(available),
-         QStringLiteral("TarnwickPro %1 is available; you have %2. This copy was installed by your system\u2019s package "
-                        "manager: update it through the package manager.")
-             .arg(release.version, running));
+        QStringLiteral("TarnwickPro %1 is available; you have %2. This copy was installed by your system\u2019s package "
+                       "manager: update it through the package manager.")
+            .arg(release.version, running));
 }
 
 void refused(const QString &reason)

@@ -53,7 +53,7 @@ QString networkFailure(QNetworkReply *reply)
 } // namespace
 
 UpdateSession::UpdateSession(const UpdaterSetup &setup, QNetworkAccessManager *network, Updater &updater,
-                             UpdaterDelegate *delegate, CheckKind kind, QObject *parent)
+    UpdaterDelegate *delegate, CheckKind kind, QObject *parent)
     : QObject(parent)
     , m_setup(setup)
     , m_network(network)
@@ -150,14 +150,15 @@ void UpdateSession::found(const Release &release)
 
 void UpdateSession::download()
 {
-    m_archive.setFileName(m_setup.downloads + QStringLiteral("/TarnwickPro-%1-%2.download")
-                                                  .arg(m_release.version, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    m_archive.setFileName(m_setup.downloads
+        + QStringLiteral("/TarnwickPro-%1-%2.download")
+              .arg(m_release.version, QUuid::createUuid().toString(QUuid::WithoutBraces)));
     if (!m_archive.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         m_archive.setFileName(QString());
         return updateFailed(QStringLiteral("There is no room to download the update: %1.").arg(m_archive.errorString()));
     }
-    m_progress = new QProgressDialog(QStringLiteral("Downloading TarnwickPro %1\u2026").arg(m_release.version),
-                                     QStringLiteral("Cancel"), 0, 100);
+    m_progress = new QProgressDialog(
+        QStringLiteral("Downloading TarnwickPro %1\u2026").arg(m_release.version), QStringLiteral("Cancel"), 0, 100);
     m_progress->setWindowTitle(QStringLiteral("TarnwickPro"));
     m_progress->setWindowModality(Qt::NonModal); // the rest of the application stays usable meanwhile
     m_progress->setMinimumWidth(360);
@@ -205,9 +206,8 @@ void UpdateSession::downloaded(QNetworkReply *reply)
     if (!written)
         return updateFailed(QStringLiteral("The update could not be saved: %1.").arg(m_archive.errorString()));
     if (size != m_release.size)
-        return updateFailed(QStringLiteral("The update was not downloaded completely (%1 of %2 bytes).")
-                                .arg(size)
-                                .arg(m_release.size));
+        return updateFailed(
+            QStringLiteral("The update was not downloaded completely (%1 of %2 bytes).").arg(size).arg(m_release.size));
 
     m_progress->setLabelText(QStringLiteral("Verifying TarnwickPro %1\u2026").arg(m_release.version));
     m_progress->setCancelButton(nullptr);
@@ -216,9 +216,9 @@ void UpdateSession::downloaded(QNetworkReply *reply)
     m_unpacked = bundle.absolutePath() + QLatin1Char('/') + unpackingPrefix(bundle.fileName())
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Unpacking job { m_archive.fileName(), m_setup.publicKey, m_release.signature, m_unpacked, bundle.fileName(),
-                          m_setup.executable };
-    platform::runInBackground(this, [job] { return verifyAndUnpack(job); },
-                              [this](const std::optional<QString> &error) { prepared(error); });
+        m_setup.executable };
+    platform::runInBackground(
+        this, [job] { return verifyAndUnpack(job); }, [this](const std::optional<QString> &error) { prepared(error); });
 }
 
 void UpdateSession::prepared(const std::optional<QString> &error)

@@ -21,13 +21,16 @@ class UpdateSession : public QObject {
     Q_OBJECT
 public:
     UpdateSession(const UpdaterSetup &setup, QNetworkAccessManager *network, Updater &updater, UpdaterDelegate *delegate,
-                  CheckKind kind, QObject *parent);
+        CheckKind kind, QObject *parent);
     ~UpdateSession() override;
 
     void begin();
 
     // Where updates are unpacked: hidden folders beside the bundle, on its file system.
-    static QString unpackingPrefix(const QString &bundleName) { return QLatin1Char('.') + bundleName + QStringLiteral("-update-"); }
+    static QString unpackingPrefix(const QString &bundleName)
+    {
+        return QLatin1Char('.') + bundleName + QStringLiteral("-update-");
+    }
 
 signals:
     void ended();

@@ -18,8 +18,8 @@ class UpdateSession;
 // a time; automatic checks run at start when switched on, then daily.
 class Updater : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates
-                   NOTIFY automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
+            automaticallyChecksForUpdatesChanged)
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
     static constexpr int checkInterval = 24 * 60 * 60 * 1000;
@@ -34,7 +34,7 @@ public:
     void setAutomaticallyChecksForUpdates(bool on);
 
     bool canCheckForUpdates() const;
-    void checkForUpdates();             // on the user's behalf: every outcome is shown
+    void checkForUpdates(); // on the user's behalf: every outcome is shown
     void checkForUpdatesInBackground(); // automatic: only a found update is shown
 
     const UpdaterSetup &setup() const { return m_setup; }

@@ -94,7 +94,7 @@ QByteArray SigningKey::sign(const QByteArray &bytes) const
     EVP_MD_CTX *context = EVP_MD_CTX_new();
     EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key->pair);
     EVP_DigestSign(context, reinterpret_cast<uchar *>(signature.data()), &size,
-                   reinterpret_cast<const uchar *>(bytes.constData()), static_cast<size_t>(bytes.size()));
+        reinterpret_cast<const uchar *>(bytes.constData()), static_cast<size_t>(bytes.size()));
     EVP_MD_CTX_free(context);
     return signature;
 }
@@ -137,8 +137,8 @@ void LoopbackServer::answer(QSslSocket *socket)
     const QString path = QString::fromLatin1(requestLine[1]);
     m_requests.append(path);
     const Reply reply = m_replies.value(path, Reply { "not here", 404 });
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nConnection: close\r\nContent-Length: "
-        + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
+        + " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     const bool partly = reply.dropHalfway || reply.pauseHalfway;
     socket->write(head + (partly ? reply.body.left(reply.body.size() / 2) : reply.body));
     if (reply.pauseHalfway)
@@ -180,7 +180,8 @@ QByteArray archiveOf(const QString &parent)
     QTemporaryDir work;
     const QString archive = work.filePath(QStringLiteral("update.tar.gz"));
     QProcess tar;
-    tar.start(QStringLiteral("tar"), { QStringLiteral("-czf"), archive, QStringLiteral("-C"), parent, QStringLiteral("TarnwickPro.app") });
+    tar.start(QStringLiteral("tar"),
+        { QStringLiteral("-czf"), archive, QStringLiteral("-C"), parent, QStringLiteral("TarnwickPro.app") });
     if (!tar.waitForFinished(60000) || tar.exitCode() != 0)
         qFatal("tar failed");
     QFile file(archive);
@@ -190,10 +191,8 @@ QByteArray archiveOf(const QString &parent)
 
 QByteArray feedOf(const QString &version, const QUrl &url, qint64 size, const QByteArray &signature)
 {
-    const QJsonObject release { { "version", version },
-                                { "url", url.toString() },
-                                { "size", size },
-                                { "signature", QString::fromLatin1(signature.toBase64()) } };
+    const QJsonObject release { { "version", version }, { "url", url.toString() }, { "size", size },
+        { "signature", QString::fromLatin1(signature.toBase64()) } };
     return QJsonDocument(QJsonObject { { "releases", QJsonArray { release } } }).toJson();
 }
 

@@ -41,7 +41,7 @@ private:
 struct Reply {
     QByteArray body;
     int status = 200;
-    bool dropHalfway = false;  // announce the whole body, send half, close
+    bool dropHalfway = false; // announce the whole body, send half, close
     bool pauseHalfway = false; // send half, the rest when the test releases it
 };
 
@@ -75,8 +75,8 @@ struct FakeDelegate : updates::UpdaterDelegate {
     std::optional<updates::CheckKind> kind;
     std::function<void()> resume;
 
-    std::optional<platform::Error> mayPerformUpdate(updates::Updater &, const updates::Release &,
-                                                    updates::CheckKind asked) override
+    std::optional<platform::Error> mayPerformUpdate(
+        updates::Updater &, const updates::Release &, updates::CheckKind asked) override
     {
         ++installQuestions;
         kind = asked;

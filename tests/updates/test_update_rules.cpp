@@ -66,11 +66,16 @@ void UpdateRulesTest::newestNewerReleaseIsPicked_data()
     QTest::addColumn<QString>("running");
     QTest::addColumn<QString>("picked"); // empty: none
 
-    QTest::newRow("numeric, not text order") << QStringList { "1.9", "1.10", "1.2" } << "1.0" << "1.10";
-    QTest::newRow("equal with a trailing zero") << QStringList { "1.0.0" } << "1" << "";
-    QTest::newRow("only older") << QStringList { "0.9", "0.10" } << "1.0" << "";
-    QTest::newRow("newest, listed first") << QStringList { "3.0", "2.5" } << "2.0" << "3.0";
-    QTest::newRow("no releases") << QStringList {} << "1.0" << "";
+    QTest::newRow("numeric, not text order") << QStringList { "1.9", "1.10", "1.2" } << "1.0"
+                                             << "1.10";
+    QTest::newRow("equal with a trailing zero") << QStringList { "1.0.0" } << "1"
+                                                << "";
+    QTest::newRow("only older") << QStringList { "0.9", "0.10" } << "1.0"
+                                << "";
+    QTest::newRow("newest, listed first") << QStringList { "3.0", "2.5" } << "2.0"
+                                          << "3.0";
+    QTest::newRow("no releases") << QStringList {} << "1.0"
+                                 << "";
 }
 
 void UpdateRulesTest::newestNewerReleaseIsPicked()
@@ -90,8 +95,8 @@ void UpdateRulesTest::signatureCoversEveryByte()
     // A known Ed25519 vector (RFC 8032, test 2): key, one-byte message, signature.
     const QByteArray key = QByteArray::fromHex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
     const QByteArray message = QByteArray::fromHex("72");
-    const QByteArray signature = QByteArray::fromHex(
-        "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
+    const QByteArray signature = QByteArray::fromHex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e1"
+                                                     "5996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
     const auto check = [&](const QByteArray &k, const QByteArray &s, const QByteArray &m) {
         return updates::isSignedBy(k, s, reinterpret_cast<const uchar *>(m.constData()), m.size());
     };
@@ -118,7 +123,7 @@ void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
         QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
     };
     tar("good.tgz", { "-C", root.filePath("src"), "TarnwickPro.app" });
-    tar("dotdot.tgz", { "-P", "../escape" });             // -P keeps the name as given
+    tar("dotdot.tgz", { "-P", "../escape" }); // -P keeps the name as given
     tar("absolute.tgz", { "-P", root.filePath("src/escape") });
 
     QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into")), std::nullopt);
@@ -146,7 +151,7 @@ void UpdateRulesTest::twoStepReplacementRollsBack()
     QVERIFY(updates::replaceInTwoSteps(bundle, root.filePath("missing")).has_value());
     QVERIFY(QFile::exists(bundle + "/old"));
     QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
-             (QStringList { "new", "TarnwickPro.app" }));
+        (QStringList { "new", "TarnwickPro.app" }));
 
     // It works: the new bundle is in place, the old one where the replacement was.
     const QString replacement = root.filePath("new/TarnwickPro.app");

@@ -83,7 +83,8 @@ struct Rig {
     // Nothing downloaded or unpacked is left behind.
     bool clean() const
     {
-        return QDir(downloads).isEmpty() && QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        return QDir(downloads).isEmpty()
+            && QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
             == QStringList { QStringLiteral("TarnwickPro.app") };
     }
 };
@@ -142,11 +143,16 @@ void UpdaterTest::userCheckComparesWithTheRunningVersion_data()
     QTest::addColumn<QString>("published");
     QTest::addColumn<QString>("alert");
 
-    QTest::newRow("newer") << "2.0.0" << "A new version of TarnwickPro is available";
-    QTest::newRow("newer by number, not text") << "1.0.10" << "A new version of TarnwickPro is available";
-    QTest::newRow("equal") << "1.0.0" << "You\u2019re up to date";
-    QTest::newRow("equal, shorter") << "1" << "You\u2019re up to date";
-    QTest::newRow("older") << "0.9.9" << "You\u2019re up to date";
+    QTest::newRow("newer") << "2.0.0"
+                           << "A new version of TarnwickPro is available";
+    QTest::newRow("newer by number, not text") << "1.0.10"
+                                               << "A new version of TarnwickPro is available";
+    QTest::newRow("equal") << "1.0.0"
+                           << "You\u2019re up to date";
+    QTest::newRow("equal, shorter") << "1"
+                                    << "You\u2019re up to date";
+    QTest::newRow("older") << "0.9.9"
+                           << "You\u2019re up to date";
 }
 
 void UpdaterTest::userCheckComparesWithTheRunningVersion()
@@ -164,9 +170,9 @@ void UpdaterTest::userCheckComparesWithTheRunningVersion()
     const bool newer = alert.startsWith(QLatin1String("A new"));
     if (newer)
         QCOMPARE(answers.shown[0].informative,
-                 QStringLiteral("TarnwickPro %1 is available; you have 1.0.0. Install it now? TarnwickPro restarts when the "
-                                "update has been installed.")
-                     .arg(published));
+            QStringLiteral("TarnwickPro %1 is available; you have 1.0.0. Install it now? TarnwickPro restarts when the "
+                           "update has been installed.")
+                .arg(published));
     QCOMPARE(rig.delegate.installQuestions, newer ? 1 : 0);
     QCOMPARE(rig.server.requests(), QStringList { feedPath }); // "Later" downloads nothing
     QCOMPARE(bundleVersion(rig.bundle), QStringLiteral("1.0.0"));
@@ -181,12 +187,12 @@ void UpdaterTest::failedChecksAreShownOnlyToTheUser_data()
     QTest::newRow("unreachable") << QByteArray() << "The update server could not be reached: ";
     QTest::newRow("not JSON") << QByteArray("<html>") << "The update information is damaged: it is not a JSON object.";
     QTest::newRow("no releases") << QByteArray("{\"release\": []}") << "The update information is damaged: it lists no releases.";
-    QTest::newRow("plain HTTP download")
-        << QByteArray(R"({"releases": [{"version": "2.0", "url": "http://127.0.0.1/a.tgz", "size": 5, "signature": ""}]})")
-        << "The update information is damaged: release 2.0 has no HTTPS download address.";
-    QTest::newRow("bad version")
-        << QByteArray(R"({"releases": [{"version": "2.0-beta", "url": "https://127.0.0.1/a.tgz", "size": 5}]})")
-        << "The update information is damaged: a release has no usable version.";
+    QTest::newRow("plain HTTP download") << QByteArray(
+        R"({"releases": [{"version": "2.0", "url": "http://127.0.0.1/a.tgz", "size": 5, "signature": ""}]})")
+                                         << "The update information is damaged: release 2.0 has no HTTPS download address.";
+    QTest::newRow("bad version") << QByteArray(
+        R"({"releases": [{"version": "2.0-beta", "url": "https://127.0.0.1/a.tgz", "size": 5}]})")
+                                 << "The update information is damaged: a release has no usable version.";
 }
 
 void UpdaterTest::failedChecksAreShownOnlyToTheUser()
@@ -326,8 +332,9 @@ void UpdaterTest::spoiltDownloadsAreRefusedAndRemoved_data()
                                         << QStringLiteral("The update could not be downloaded: ");
     QTest::newRow("longer than announced") << Spoil([](QByteArray &a, Reply &) { a.append(QByteArray(4096, 'x')); }) << false
                                            << QStringLiteral("The download is larger than the update information says.");
-    QTest::newRow("missing on the server") << Spoil([](QByteArray &, Reply &r) { r.status = 404; }) << false
-                                           << QStringLiteral("The update could not be downloaded: the server answered with status 404.");
+    QTest::newRow("missing on the server") << Spoil([](QByteArray &, Reply &r) {
+        r.status = 404;
+    }) << false << QStringLiteral("The update could not be downloaded: the server answered with status 404.");
 }
 
 void UpdaterTest::spoiltDownloadsAreRefusedAndRemoved()
@@ -368,8 +375,8 @@ void UpdaterTest::unwritableBundleIsLeftToThePackageManager()
     QCOMPARE(answers.shown.size(), 1);
     QCOMPARE(answers.shown[0].text, QStringLiteral("A new version of TarnwickPro is available"));
     QCOMPARE(answers.shown[0].informative,
-             QStringLiteral("TarnwickPro 2.0.0 is available; you have 1.0.0. This copy was installed by your system\u2019s "
-                            "package manager: update it through the package manager."));
+        QStringLiteral("TarnwickPro 2.0.0 is available; you have 1.0.0. This copy was installed by your system\u2019s "
+                       "package manager: update it through the package manager."));
     QCOMPARE(rig.server.requests(), QStringList { feedPath });
     QCOMPARE(bundleVersion(rig.bundle), QStringLiteral("1.0.0"));
     QVERIFY(rig.clean());
