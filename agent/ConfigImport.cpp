@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace agent {
@@ -19,23 +17,24 @@ namespace {
 
 const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
 
-QString typeName(const QJsonValue &value)
+QString typeName(const platform::JsonValue &value)
 {
+    using Type = platform::JsonValue::Type;
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("true/false");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case Type::Null: return QStringLiteral("null");
+    case Type::Bool: return QStringLiteral("true/false");
+    case Type::Number: return QStringLiteral("a number");
+    case Type::String: return QStringLiteral("text");
+    case Type::Array: return QStringLiteral("a list");
+    case Type::Object: return QStringLiteral("an object");
+    case Type::Undefined: break;
     }
     return QStringLiteral("nothing");
 }
 
-QString describe(const document::Problem &problem, const QJsonValue &value)
+QString describe(const document::Problem &problem, const platform::JsonValue &value)
 {
-    const QJsonValue radios = value.toObject().value(document::key::radios);
+    const platform::JsonValue radios = value.toObject().value(document::key::radios);
     switch (problem.kind) {
     case document::Problem::Kind::NotAnObject:
         return QStringLiteral("The file must hold a JSON object at the top level, not a list.");
@@ -117,7 +116,7 @@ std::optional<QString> findDocumentProblem(const QByteArray &document)
     const auto parsed = platform::parseJson(document);
     if (const auto *error = std::get_if<platform::Error>(&parsed))
         return error->localizedDescription();
-    const QJsonValue value = std::get<QJsonValue>(parsed);
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     // The configurator's own rule, so a commit is never refused for a document it calls valid.
     if (const std::optional<document::Problem> problem = document::problem(value))
         return describe(*problem, value);

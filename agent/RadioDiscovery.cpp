@@ -2,6 +2,7 @@
 
 #include "agent/RadioAddress.h"
 #include "config/Document.h"
+#include "platform/Json.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
@@ -118,9 +119,9 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
     return result;
 }
 
-QJsonObject radioRecord(const RadioIdentity &identity, const QString &address)
+platform::JsonObject radioRecord(const RadioIdentity &identity, const QString &address)
 {
-    return QJsonObject{
+    return platform::JsonObject{
         {document::key::name, identity.name},
         {document::key::model, identity.model},
         {document::key::serialNumber, identity.serialNumber},

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "agent/RadioProtocol.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <chrono>
 
@@ -24,6 +24,6 @@ struct DiscoveryResult {
 DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &timeouts = {});
 
 // The radio as the configurator stores it; ipAddress is kept exactly as entered.
-QJsonObject radioRecord(const RadioIdentity &identity, const QString &address);
+platform::JsonObject radioRecord(const RadioIdentity &identity, const QString &address);
 
 } // namespace agent

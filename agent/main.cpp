@@ -10,9 +10,9 @@
 
 #include "agent/ConfigImport.h"
 #include "agent/RadioDiscovery.h"
+#include "platform/Json.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
 #include <cstdio>
 
 namespace {
@@ -52,8 +52,8 @@ int main(int argc, char *argv[])
             print(stderr, result.error);
             return failedStatus;
         }
-        const QJsonDocument record(radioRecord(result.identity, args[1]));
-        print(stdout, QString::fromUtf8(record.toJson(QJsonDocument::Compact)));
+        const QByteArray record = *platform::writeJson(radioRecord(result.identity, args[1]), platform::JsonLayout::Compact);
+        print(stdout, QString::fromUtf8(record));
         return 0;
     }
 

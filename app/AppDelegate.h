@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "platform/Places.h"
 
 #include <QFont>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -49,7 +48,7 @@ public:
     QMap<QString, QLabel *> values;
     QCheckBox *enabledButton = nullptr;
     QPushButton *removeButton = nullptr;
-    QList<QJsonObject> entries;
+    QList<platform::JsonObject> entries;
     bool busy = false;
 
     const platform::Places &places() const { return m_places; }
@@ -76,7 +75,7 @@ public:
     // ---- config/: the draft and the radios ----
     void reload();
     void refreshRadios();
-    void json(const QJsonValue &document);
+    void json(const platform::JsonValue &document);
     void emptyConfig();
     void save();
     void writeConfig();
@@ -106,7 +105,7 @@ signals:
     void discoveryFinished();
 
 private:
-    bool writeDraft(const QJsonValue &document);
+    bool writeDraft(const platform::JsonValue &document);
 
     platform::Places m_places;
     RadioListModel *m_model = nullptr;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
+#include "platform/Json.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,28 +44,28 @@ struct Problem {
 
 // A usable document is an object whose "radios" is an array of objects; an
 // empty array is usable. Nothing when it is usable.
-std::optional<Problem> problem(const QJsonValue &document);
+std::optional<Problem> problem(const platform::JsonValue &document);
 
 // The radios of a usable document.
-std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document);
+std::optional<QList<platform::JsonObject>> usableRadios(const platform::JsonValue &document);
 
 // The radios the list shows for a draft: none unless the draft is a usable document.
-QList<QJsonObject> listedRadios(const QString &draft);
+QList<platform::JsonObject> listedRadios(const QString &draft);
 
 // The draft text of a document, through the one document writer; nothing when
 // the value cannot be written (not an object or array) or is not valid UTF-8.
-std::optional<QString> draftText(const QJsonValue &document);
+std::optional<QString> draftText(const platform::JsonValue &document);
 
 // A member read as text counts only when it is a JSON string.
-std::optional<QString> textMember(const QJsonObject &entry, const QString &key);
+std::optional<QString> textMember(const platform::JsonObject &entry, const QString &key);
 
 // "enabled" is on only for the boolean true; 1, "true" and null are off, since
 // the configurator itself only ever writes true or false there.
-bool isEnabled(const QJsonObject &entry);
+bool isEnabled(const platform::JsonObject &entry);
 
 // The new empty document: broadcast interval 3000 and no radios.
-QJsonObject emptyDocument();
+platform::JsonObject emptyDocument();
 
-QJsonArray toArray(const QList<QJsonObject> &entries);
+platform::JsonArray toArray(const QList<platform::JsonObject> &entries);
 
 } // namespace document

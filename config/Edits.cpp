@@ -2,6 +2,7 @@
 
 #include "config/Document.h"
 #include "config/Rewrite.h"
+#include "platform/Json.h"
 
 #include <QCheckBox>
 
@@ -35,7 +36,7 @@ void AppDelegate::removeRadio()
 
 void AppDelegate::replaceEntries()
 {
-    const std::optional<QJsonObject> document = rewrite::withRadios(editor, entries);
+    const std::optional<platform::JsonObject> document = rewrite::withRadios(editor, entries);
     if (!document)
         return; // not a document this list came from: leave it and save nothing
     json(*document);

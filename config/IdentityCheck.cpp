@@ -4,13 +4,12 @@
 #include "platform/Json.h"
 #include "platform/Text.h"
 
-#include <QJsonObject>
 
 namespace identity {
 
 namespace {
 
-std::optional<QString> serialOnRecord(const QJsonObject &entry)
+std::optional<QString> serialOnRecord(const platform::JsonObject &entry)
 {
     const std::optional<QString> serial = document::textMember(entry, document::key::serialNumber);
     if (!serial || serial->isEmpty() || *serial == document::placeholderSerial)
@@ -18,13 +17,13 @@ std::optional<QString> serialOnRecord(const QJsonObject &entry)
     return serial;
 }
 
-bool needsDetails(const QJsonObject &entry)
+bool needsDetails(const platform::JsonObject &entry)
 {
     const std::optional<QString> version = document::textMember(entry, document::key::version);
     return !serialOnRecord(entry) || !version || version->isEmpty();
 }
 
-void copyDetails(const QJsonObject &answer, QJsonObject &entry)
+void copyDetails(const platform::JsonObject &answer, platform::JsonObject &entry)
 {
     for (const QString &key : document::detailKeys) {
         if (answer.contains(key))
@@ -35,7 +34,7 @@ void copyDetails(const QJsonObject &answer, QJsonObject &entry)
 }
 
 // Reads the entry's details from its radio, or says why they cannot be taken.
-std::optional<platform::Error> refresh(QJsonObject &entry, const Probe &probe)
+std::optional<platform::Error> refresh(platform::JsonObject &entry, const Probe &probe)
 {
     const std::optional<QString> address = document::textMember(entry, document::key::ipAddress);
     if (!address)
@@ -43,7 +42,7 @@ std::optional<platform::Error> refresh(QJsonObject &entry, const Probe &probe)
     const probe::Outcome answer = probe(*address);
     if (const auto *error = std::get_if<platform::Error>(&answer))
         return *error;
-    const QJsonObject &details = std::get<QJsonObject>(answer);
+    const platform::JsonObject &details = std::get<platform::JsonObject>(answer);
 
     if (const std::optional<QString> recorded = serialOnRecord(entry)) {
         const std::optional<QString> reported = document::textMember(details, document::key::serialNumber);
@@ -61,19 +60,19 @@ Outcome check(const QString &snapshot, const Probe &probe)
     const auto parsed = platform::parseJson(snapshot.toUtf8());
     if (const auto *error = std::get_if<platform::Error>(&parsed))
         return *error;
-    const QJsonValue document = std::get<QJsonValue>(parsed);
-    std::optional<QList<QJsonObject>> radios = document::usableRadios(document);
+    const platform::JsonValue document = std::get<platform::JsonValue>(parsed);
+    std::optional<QList<platform::JsonObject>> radios = document::usableRadios(document);
     if (!radios)
         return platform::Error::message(QStringLiteral("Invalid configuration"));
 
-    for (QJsonObject &entry : *radios) {
+    for (platform::JsonObject &entry : *radios) {
         if (!needsDetails(entry))
             continue;
         if (std::optional<platform::Error> error = refresh(entry, probe))
             return *error;
     }
 
-    QJsonObject checked = document.toObject();
+    platform::JsonObject checked = document.toObject();
     checked.insert(document::key::radios, document::toArray(*radios));
     const std::optional<QByteArray> bytes = platform::writeJson(checked);
     if (!bytes)

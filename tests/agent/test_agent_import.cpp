@@ -173,6 +173,8 @@ void ImportTest::refusesInvalidDocument_data()
     QTest::newRow("not JSON") << QByteArray(R"({"radios": [)") << "JSON text is not valid";
     QTest::newRow("invalid UTF-8") << QByteArray("{\"radios\":[{\"ipAddress\":\"10.0.0.1\",\"name\":\"\xC3\x28\"}]}")
                                    << "not valid UTF-8";
+    QTest::newRow("half a surrogate pair") << QByteArray(R"({"radios":[{"name":"\udc00"}]})") << "JSON text is not valid";
+    QTest::newRow("raw control character") << QByteArray("{\"radios\":[{\"name\":\"a\x01" "b\"}]}") << "JSON text is not valid";
     QTest::newRow("list at the top") << QByteArray(R"([{"ipAddress":"10.0.0.1"}])") << "top level";
     QTest::newRow("no radios") << QByteArray(R"({"radio":[]})") << R"(no "radios" list)";
     QTest::newRow("radios not a list") << QByteArray(R"({"radios":{"ipAddress":"10.0.0.1"}})")
