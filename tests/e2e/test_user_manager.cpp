@@ -95,7 +95,9 @@ void UserManagerTest::cleanupTestCase()
 
 void UserManagerTest::enableDisableRemove()
 {
-    const QString bundle = m_root.path() + QStringLiteral("/Apps/TarnwickPro.app");
+    // Not the installed name: the uninstaller that follows a successful "remove" then leaves
+    // the app and its data alone, and what the script itself removed and kept can be seen.
+    const QString bundle = m_root.path() + QStringLiteral("/Apps/TarnwickPro (road test).app");
     platform::Places places = platform::Places::forLinux(bundle, m_home, m_root.path(), ::getuid());
     places.systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     QVERIFY(QDir().mkpath(places.resources));
@@ -136,6 +138,7 @@ void UserManagerTest::enableDisableRemove()
     QVERIFY(!QFileInfo::exists(platform::serviceDefinitionFile(places, identifiers::serviceLabel())));
     QVERIFY(!QFileInfo::exists(places.installedServiceExecutable()));
     QVERIFY(QFileInfo::exists(places.configFile()));
+    QCOMPARE(delegate.status->text(), QStringLiteral("Service removed. Cannot identify the installed app."));
     delegate.serviceTimer->stop();
 }
 
