@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ElidingLabel.h" // complete, so that users of the fields read them as labels
 #include "platform/Places.h"
 
 #include <QFont>
@@ -45,8 +46,8 @@ public:
     QTimer *serviceTimer = nullptr;
     bool checkingService = false;
     QListView *table = nullptr;
-    QLabel *detailTitle = nullptr;
-    QMap<QString, QLabel *> values;
+    ElidingLabel *detailTitle = nullptr;
+    QMap<QString, ElidingLabel *> values;
     QCheckBox *enabledButton = nullptr;
     QPushButton *removeButton = nullptr;
     QList<QJsonObject> entries;

@@ -1,6 +1,7 @@
 #include "app/Dialog.h"
 
 #include "app/AppDelegate.h"
+#include "app/DialogText.h"
 #include "app/Styles.h"
 
 #include <QCloseEvent>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +37,23 @@ QImage iconImage(const QString &path, const QSize &frame)
     return best;
 }
 
+// A text taller than its frame scrolls inside it, laid out at the width the scroll bar leaves.
+void placeScrolling(DialogText *label, const QRect &frame, QWidget *panel)
+{
+    auto *area = new QScrollArea(panel);
+    area->setObjectName(QStringLiteral("dialogTextArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setAutoFillBackground(false);
+    area->setGeometry(frame);
+    const int width = frame.width() - area->verticalScrollBar()->sizeHint().width();
+    label->setAutoFillBackground(false);
+    label->resize(width, label->heightForWidth(width));
+    area->setWidget(label);
+}
+
 } // namespace
 
 DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent)
@@ -51,15 +71,16 @@ DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QL
         icon->setPixmap(QPixmap::fromImage(image.scaled(layout.icon.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     for (const DialogLayout::Text &text : layout.texts) {
-        auto *label = new QLabel(text.text, this);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setFont(styles::systemFont(text.size, text.semibold ? QFont::DemiBold : QFont::Normal));
+        auto *label = new DialogText(text.text, DialogLayout::font(text.size, text.semibold));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text.size == 12 ? styles::secondaryLabelColor() : styles::labelColor());
         label->setPalette(palette);
-        label->setContentsMargins(4, 5, 4, 5);
-        label->setGeometry(text.frame);
+        if (text.scrolls)
+            placeScrolling(label, text.frame, this);
+        else {
+            label->setParent(this);
+            label->setGeometry(text.frame);
+        }
     }
 
     if (input && layout.input) {
