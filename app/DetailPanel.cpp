@@ -2,6 +2,7 @@
 
 #include "app/ElidingLabel.h"
 #include "config/Document.h"
+#include "platform/Json.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -15,9 +16,9 @@ void AppDelegate::updateDetails()
     const int n = numberOfRows();
     const int s = selectedRow();
     const bool selected = s >= 0 && s < n;
-    const QJsonObject shown = selected ? entries.at(s) : QJsonObject();
+    const platform::JsonObject shown = selected ? entries.at(s) : platform::JsonObject();
 
-    const auto name = document::textMember(shown, QStringLiteral("name"));
+    const auto name = document::textMember(shown, document::key::name);
     detailTitle->setValue(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
     for (auto field = values.cbegin(); field != values.cend(); ++field)
         field.value()->setValue(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));

@@ -5,6 +5,7 @@
 #include "app/ServiceButton.h"
 #include "app/StatusLine.h"
 #include "app/Styles.h"
+#include "config/Document.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -92,9 +93,9 @@ void AppDelegate::buildWindow()
     detailTitle = new ElidingLabel(QStringLiteral("Select a radio"));
     styles::styleLabel(detailTitle, 19, QFont::DemiBold);
     detail->addWidget(detailTitle);
-    const std::pair<const char *, const char *> fields[] = {
-        {"model", "MODEL"}, {"ipAddress", "IP ADDRESS"}, {"serialNumber", "SERIAL NUMBER"},
-        {"callsign", "CALLSIGN"}, {"version", "FIRMWARE"},
+    const std::pair<QString, const char *> fields[] = {
+        {document::key::model, "MODEL"}, {document::key::ipAddress, "IP ADDRESS"}, {document::key::serialNumber, "SERIAL NUMBER"},
+        {document::key::callsign, "CALLSIGN"}, {document::key::version, "FIRMWARE"},
     };
     for (const auto &[key, caption] : fields) {
         auto *group = column(3);
@@ -103,7 +104,7 @@ void AppDelegate::buildWindow()
         styles::styleLabel(value, 13);
         value->setSelectable(true);
         group->addWidget(value);
-        values.insert(QString::fromLatin1(key), value);
+        values.insert(key, value);
         detail->addLayout(group);
     }
     enabledButton = new QCheckBox(QStringLiteral("Include in discovery"));

@@ -1,14 +1,15 @@
-#include "radioaddress.h"
+#include "agent/RadioAddress.h"
 
 #include <QRegularExpression>
 
-namespace tarnwick::agent {
+namespace agent {
 
 std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
 {
     // No leading zeros anywhere: "010" is octal to some parsers, decimal to others.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^((?:0|[1-9][0-9]{0,2})(?:\.(?:0|[1-9][0-9]{0,2})){3})(?::([1-9][0-9]{0,4}))?$)"));
+    // Anchored to the whole text: "$" alone would also match before a final line feed.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(((?:0|[1-9][0-9]{0,2})(?:\.(?:0|[1-9][0-9]{0,2})){3})(?::([1-9][0-9]{0,4}))?)")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -33,4 +34,4 @@ std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
     return endpoint;
 }
 
-} // namespace tarnwick::agent
+} // namespace agent
