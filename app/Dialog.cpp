@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/DialogText.h"
+#include "app/IconFile.h"
 #include "app/Styles.h"
 
 #include <QCloseEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,24 +18,6 @@
 #include <cmath>
 
 namespace {
-
-// An icon file holds several sizes, smallest first: take the first that covers the frame, so the
-// icon is scaled down rather than blown up from 16 points (and larger entries are not decoded).
-QImage iconImage(const QString &path, const QSize &frame)
-{
-    QImageReader reader(path);
-    QImage best;
-    for (int index = 0; index < std::max(reader.imageCount(), 1); ++index) {
-        if (index > 0 && !reader.jumpToImage(index))
-            break;
-        const QImage image = reader.read();
-        if (image.width() > best.width())
-            best = image;
-        if (best.width() >= frame.width() && best.height() >= frame.height())
-            break;
-    }
-    return best;
-}
 
 // A text taller than its frame scrolls inside it, laid out at the width the scroll bar leaves.
 void placeScrolling(DialogText *label, const QRect &frame, QWidget *panel)
@@ -66,7 +48,7 @@ DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QL
     icon->setObjectName(QStringLiteral("dialogIcon"));
     icon->setGeometry(layout.icon);
     icon->setAlignment(Qt::AlignCenter);
-    const QImage image = iconImage(iconPath, layout.icon.size());
+    const QImage image = readIconFile(iconPath, layout.icon.size()); // read now, when a dialog first needs it
     if (!image.isNull()) // a missing icon leaves the area empty
         icon->setPixmap(QPixmap::fromImage(image.scaled(layout.icon.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 

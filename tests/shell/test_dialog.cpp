@@ -5,7 +5,6 @@
 #include "Render.h"
 #include "TestPlaces.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -145,6 +144,7 @@ bool run(AppDelegate &delegate, const Form &form, QLineEdit *field)
 class DialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void noImagePluginIsLoaded(); // first, before any other test could load one
     void formsAreLaidOutAsComputed_data();
     void formsAreLaidOutAsComputed();
     void keysAnswerTheDialog_data();
@@ -160,6 +160,35 @@ private slots:
     void outsideTextsAreShownAsWrittenAndFit_data();
     void outsideTextsAreShownAsWrittenAndFit();
 };
+
+namespace {
+
+bool imagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+}
+
+} // namespace
+
+void DialogTest::noImagePluginIsLoaded()
+{
+    // Neither for the window's first paint (its menu bar asks the style for an icon) nor for the
+    // dialog's icon, read from the icon file's PNG entries.
+    QVERIFY(!imagePluginLoaded());
+    Launched app;
+    QVERIFY(QTest::qWaitForWindowExposed(app.delegate.window, 20000));
+    app.delegate.window->grab();
+    QVERIFY(!imagePluginLoaded());
+    Seen seen;
+    whenModal([&seen](QWidget *modal) {
+        seen = look(modal);
+        endIfOpen(modal);
+    });
+    app.delegate.alert(QStringLiteral("Saved."));
+    QCOMPARE(seen.iconImage.size(), QSize(64, 64));
+    QVERIFY(!imagePluginLoaded());
+}
 
 void DialogTest::formsAreLaidOutAsComputed_data()
 {
@@ -356,18 +385,11 @@ void DialogTest::iconIsTheFilesPictureScaledDown()
     app.delegate.alert(QStringLiteral("Saved."));
     QCOMPARE(seen.iconImage.size(), QSize(64, 64));
 
-    // The file holds the picture at several sizes; the shown one comes from one at least 64 wide.
-    QImageReader reader(app.test.places.resource(QStringLiteral("TarnwickPro.icns")));
-    QImage large;
-    for (int index = 0; index < reader.imageCount() && large.isNull(); ++index) {
-        reader.jumpToImage(index);
-        const QImage image = reader.read();
-        if (image.width() >= 64)
-            large = image;
-    }
-    QVERIFY(!large.isNull());
-    const QImage expected = large.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    // The file holds the picture at several sizes; the shown one is its 64-point rendering, not a
+    // larger one scaled down nor a smaller one blown up.
+    const QImage expected(QStringLiteral(TARNWICK_TEST_ICON_PNGS "/icon_64.png"));
+    QCOMPARE(expected.size(), QSize(64, 64));
+    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void DialogTest::missingIconLeavesTheAreaEmpty()
