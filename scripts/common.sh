@@ -10,6 +10,8 @@ packages=(
   rapidjson-dev               # the JSON parser that keeps numbers as written
   librsvg2-bin                # renders the SVG icon at the .icns sizes at build time
   fonts-dejavu-core fontconfig
+  libssl-dev libarchive-dev   # the updater: Ed25519 signatures (and the tests' certificates), unpacking
+  systemd shellcheck          # the service action script's tests: systemctl, systemd-analyze, a lint
   desktop-file-utils dpkg-dev file  # the install test: desktop entry check, the .deb and its dependencies
 )
 
