@@ -152,15 +152,17 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
             return refuse(QStringLiteral("Cannot read the current configuration %1: %2")
                               .arg(configPath, current.errorString()));
         const QByteArray previous = current.readAll();
+        const QFileDevice::Permissions mode = current.permissions();
         current.close();
 
         if (!folder.mkpath(QStringLiteral("backups")))
             return refuse(QStringLiteral("Cannot create the folder %1.").arg(backupsPath));
         const QDir backups(backupsPath);
         backupPath = backups.filePath(naming.next(naming.existing(backups), options.now()));
-        if (!writeAtomically(backupPath, previous, &error))
+        // The backup is no more readable than the configuration it keeps.
+        if (const std::optional<platform::Error> failure = platform::writeFileAtomicallyWithPermissions(backupPath, previous, mode))
             return refuse(QStringLiteral("Cannot back up the current configuration to %1: %2")
-                              .arg(backupPath, error));
+                              .arg(backupPath, failure->localizedDescription()));
     }
 
     if (!writeAtomically(configPath, document, &error, options.beforeReplace))

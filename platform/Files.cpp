@@ -40,7 +40,7 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     // NewOnly is O_CREAT|O_EXCL: an existing file or link at the path makes it fail.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fileError(file);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const Error error = fileError(file);
@@ -59,6 +59,16 @@ std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &
     if (beforeReplace)
         beforeReplace();
     if (!file.commit())
+        return fileError(file);
+    return std::nullopt;
+}
+
+std::optional<Error> writeFileAtomicallyWithPermissions(const QString &path, const QByteArray &bytes,
+                                                        QFileDevice::Permissions permissions)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) || file.write(bytes) != bytes.size()
+        || !file.commit())
         return fileError(file);
     return std::nullopt;
 }

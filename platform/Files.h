@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -17,8 +18,8 @@ std::variant<QByteArray, Error> readBytes(const QString &path);
 std::optional<QString> readText(const QString &path);
 
 // Creates a file that must not exist yet (nothing at the path is followed or
-// overwritten) and writes the bytes to it. On failure nothing of its own is
-// left at the path.
+// overwritten), readable and writable by its owner only from the start, and
+// writes the bytes to it. On failure nothing of its own is left at the path.
 std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
 
 // The one atomic writer: replaces the file as a whole, so a reader, or a crash
@@ -27,6 +28,11 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
 // place (tests kill the process there).
 std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                          const std::function<void()> &beforeReplace = {});
+
+// The same, for a file that takes the given permissions before it appears at
+// the path (a copy that must be no more readable than its original).
+std::optional<Error> writeFileAtomicallyWithPermissions(const QString &path, const QByteArray &bytes,
+                                                        QFileDevice::Permissions permissions);
 
 bool exists(const QString &path);
 // Removes a file; a failure is the caller's to ignore or report.

@@ -57,6 +57,8 @@ private slots:
     void firstImportCreatesTheFolder();
     void replacesByteForByteAndKeepsABackup();
     void keepsTheTenNewestBackups();
+    void backupKeepsTheModeOfTheConfiguration_data();
+    void backupKeepsTheModeOfTheConfiguration();
     void refusesInvalidDocument_data();
     void refusesInvalidDocument();
     void acceptsWhatTheConfiguratorAccepts_data();
@@ -161,6 +163,28 @@ void ImportTest::keepsTheTenNewestBackups()
     for (int n = 1; n <= 10; ++n)
         expected << radiosDocument(n);
     QCOMPARE(kept, expected);
+}
+
+void ImportTest::backupKeepsTheModeOfTheConfiguration_data()
+{
+    QTest::addColumn<QFileDevice::Permissions>("mode");
+    QTest::newRow("0600") << (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QTest::newRow("0640") << (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+}
+
+void ImportTest::backupKeepsTheModeOfTheConfiguration()
+{
+    QFETCH(QFileDevice::Permissions, mode);
+    QVERIFY(writeFile(m_config, radiosDocument(1)));
+    QVERIFY(QFile::setPermissions(m_config, mode));
+    const Run run = import(m_config, radiosDocument(2));
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    const QStringList backups = QDir(m_configDir + QStringLiteral("/backups")).entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    const QFileDevice::Permissions kept = QFile::permissions(m_configDir + QStringLiteral("/backups/") + backups.first());
+    // The owner's and the user's bits are one on Unix; compare the file mode as written.
+    const auto unixMode = [](QFileDevice::Permissions p) { return int(p & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)); };
+    QCOMPARE(unixMode(kept), unixMode(mode));
 }
 
 void ImportTest::refusesInvalidDocument_data()
