@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using agentrun::Run;
 using agentrun::runService;
@@ -181,10 +182,11 @@ void ImportTest::backupKeepsTheModeOfTheConfiguration()
     QVERIFY2(run.exitCode == 0, run.output.constData());
     const QStringList backups = QDir(m_configDir + QStringLiteral("/backups")).entryList(QDir::Files);
     QCOMPARE(backups.size(), 1);
-    const QFileDevice::Permissions kept = QFile::permissions(m_configDir + QStringLiteral("/backups/") + backups.first());
-    // The owner's and the user's bits are one on Unix; compare the file mode as written.
-    const auto unixMode = [](QFileDevice::Permissions p) { return int(p & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)); };
-    QCOMPARE(unixMode(kept), unixMode(mode));
+    struct stat original {};
+    struct stat kept {};
+    QCOMPARE(::stat(QFile::encodeName(m_config).constData(), &original), 0);
+    QCOMPARE(::stat(QFile::encodeName(m_configDir + QStringLiteral("/backups/") + backups.first()).constData(), &kept), 0);
+    QCOMPARE(QString::number(kept.st_mode & 07777, 8), QString::number(original.st_mode & 07777, 8));
 }
 
 void ImportTest::refusesInvalidDocument_data()
