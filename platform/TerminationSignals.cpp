@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-int wakeUp[2] = {-1, -1}; // [0] written by the handler, [1] read on the main thread
+int wakeUp[2] = { -1, -1 }; // [0] written by the handler, [1] read on the main thread
 
 void onSignal(int)
 {
@@ -30,7 +30,7 @@ void quitOnTerminationSignals(QCoreApplication &application)
         [[maybe_unused]] const auto read = ::read(wakeUp[1], &byte, 1);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

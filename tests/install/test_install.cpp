@@ -38,8 +38,8 @@ Run run(const QString &program, const QStringList &arguments, int timeoutMs = 12
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
-        return {-1, process.errorString() + QLatin1Char('\n') + QString::fromUtf8(process.readAll())};
-    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+        return { -1, process.errorString() + QLatin1Char('\n') + QString::fromUtf8(process.readAll()) };
+    return { process.exitCode(), QString::fromUtf8(process.readAll()) };
 }
 
 // Keys and string values of a flat property list; true and false as "true" and "false".
@@ -72,8 +72,8 @@ QMap<QString, QString> propertyList(const QString &path)
 void InstallTest::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    const Run install = run(QStringLiteral(TARNWICK_CMAKE), {QStringLiteral("--install"), QStringLiteral(TARNWICK_BUILD_DIR),
-                                                             QStringLiteral("--prefix"), m_prefix.path()});
+    const Run install = run(QStringLiteral(TARNWICK_CMAKE),
+        { QStringLiteral("--install"), QStringLiteral(TARNWICK_BUILD_DIR), QStringLiteral("--prefix"), m_prefix.path() });
     QVERIFY2(install.status == 0, qPrintable(install.output));
 }
 
@@ -89,7 +89,7 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
         QStringLiteral("share/applications/%1.desktop").arg(identifiers::bundleIdentifier()),
         QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(identifiers::bundleIdentifier()),
     };
-    const QList<int> sizes = {16, 24, 32, 48, 64, 128, 256, 512};
+    const QList<int> sizes = { 16, 24, 32, 48, 64, 128, 256, 512 };
     for (int size : sizes)
         expected << QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(identifiers::bundleIdentifier());
     expected.sort();
@@ -110,13 +110,14 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
     // The launcher is a relative link to the bundle's executable, so the tree can move.
     const QFileInfo launcher(m_prefix.filePath(QStringLiteral("bin/tarnwickpro")));
     QVERIFY(launcher.isSymLink());
-    QCOMPARE(launcher.canonicalFilePath(), QFileInfo(bundle() + QStringLiteral("/Contents/MacOS/TarnwickPro")).canonicalFilePath());
+    QCOMPARE(
+        launcher.canonicalFilePath(), QFileInfo(bundle() + QStringLiteral("/Contents/MacOS/TarnwickPro")).canonicalFilePath());
     QVERIFY(launcher.isExecutable());
     QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/TarnwickPro")).isExecutable());
     QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/ManageService.command")).isExecutable());
 
     const QString entry = m_prefix.filePath(expected.filter(QStringLiteral(".desktop")).first());
-    const Run validate = run(QStringLiteral(TARNWICK_DESKTOP_FILE_VALIDATE), {entry});
+    const Run validate = run(QStringLiteral(TARNWICK_DESKTOP_FILE_VALIDATE), { entry });
     QVERIFY2(validate.status == 0 && validate.output.isEmpty(), qPrintable(validate.output));
     QSettings desktop(entry, QSettings::IniFormat);
     desktop.beginGroup(QStringLiteral("Desktop Entry"));
@@ -137,8 +138,10 @@ void InstallTest::bundlePropertyListComesFromTheBuild()
     QCOMPARE(plist.value(QStringLiteral("LSMinimumSystemVersion")), QStringLiteral("13.0"));
     QCOMPARE(plist.value(QStringLiteral("CFBundlePackageType")), QStringLiteral("APPL"));
     // What the property list names is what the bundle holds.
-    QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/MacOS/") + plist.value(QStringLiteral("CFBundleExecutable"))).isExecutable());
-    QVERIFY(QFileInfo::exists(bundle() + QStringLiteral("/Contents/Resources/") + plist.value(QStringLiteral("CFBundleIconFile"))));
+    QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/MacOS/") + plist.value(QStringLiteral("CFBundleExecutable")))
+                .isExecutable());
+    QVERIFY(
+        QFileInfo::exists(bundle() + QStringLiteral("/Contents/Resources/") + plist.value(QStringLiteral("CFBundleIconFile"))));
 }
 
 // A home with a configuration where earlier Linux builds kept it: the installed
@@ -155,7 +158,7 @@ void InstallTest::installedProgramStartsOffscreenAndQuits()
     config.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -180,28 +183,30 @@ void InstallTest::installedProgramStartsOffscreenAndQuits()
 void InstallTest::debianPackageDeclaresItsDependencies()
 {
     QTemporaryDir out;
-    const Run pack = run(QStringLiteral(TARNWICK_CPACK), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                                                         QStringLiteral(TARNWICK_BUILD_DIR "/CPackConfig.cmake"),
-                                                         QStringLiteral("-B"), out.path()});
+    const Run pack = run(QStringLiteral(TARNWICK_CPACK),
+        { QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+            QStringLiteral(TARNWICK_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"), out.path() });
     QVERIFY2(pack.status == 0, qPrintable(pack.output));
-    const QStringList packages = QDir(out.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+    const QStringList packages = QDir(out.path()).entryList({ QStringLiteral("*.deb") }, QDir::Files);
     QCOMPARE(packages.size(), 1);
     const QString deb = out.filePath(packages.first());
     QVERIFY2(packages.first().startsWith(QStringLiteral("tarnwickpro_%1_").arg(identifiers::version())), qPrintable(deb));
 
-    const Run info = run(QStringLiteral(TARNWICK_DPKG_DEB), {QStringLiteral("--info"), deb});
+    const Run info = run(QStringLiteral(TARNWICK_DPKG_DEB), { QStringLiteral("--info"), deb });
     QVERIFY2(info.status == 0, qPrintable(info.output));
     const QRegularExpression dependsLine(QStringLiteral("^ Depends: (.*)$"), QRegularExpression::MultilineOption);
     const QString depends = dependsLine.match(info.output).captured(1);
-    for (const char *package : {"libqt6widgets6", "libqt6network6", "libqt6core6", "libc6", "qt6-qpa-plugins", "qt6-image-formats-plugins"})
+    for (const char *package :
+        { "libqt6widgets6", "libqt6network6", "libqt6core6", "libc6", "qt6-qpa-plugins", "qt6-image-formats-plugins" })
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(info.output));
     QVERIFY2(info.output.contains(QStringLiteral(" Version: ") + identifiers::version()), qPrintable(info.output));
 
-    const Run contents = run(QStringLiteral(TARNWICK_DPKG_DEB), {QStringLiteral("--contents"), deb});
+    const Run contents = run(QStringLiteral(TARNWICK_DPKG_DEB), { QStringLiteral("--contents"), deb });
     QVERIFY2(contents.status == 0, qPrintable(contents.output));
-    for (const QString &path : {QStringLiteral("./usr/bin/tarnwickpro -> ../lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro"),
-                                QStringLiteral("./usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources/TarnwickPro"),
-                                QStringLiteral("./usr/share/applications/%1.desktop").arg(identifiers::bundleIdentifier())})
+    for (const QString &path :
+        { QStringLiteral("./usr/bin/tarnwickpro -> ../lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro"),
+            QStringLiteral("./usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources/TarnwickPro"),
+            QStringLiteral("./usr/share/applications/%1.desktop").arg(identifiers::bundleIdentifier()) })
         QVERIFY2(contents.output.contains(path), qPrintable(contents.output));
 }
 
