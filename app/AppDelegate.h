@@ -44,6 +44,7 @@ public:
     QLabel *serviceStartup = nullptr;
     QTimer *serviceTimer = nullptr;
     bool checkingService = false;
+    bool serviceStateKnown = false; // set by the first completed status check; the service button waits for it
     QListView *table = nullptr;
     ElidingLabel *detailTitle = nullptr;
     QMap<QString, ElidingLabel *> values;
