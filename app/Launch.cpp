@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppStyle.h"
 #include "app/RadioList.h"
+#include "app/Styles.h"
 #include "updates/HollinUpdates.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    AppStyle::install();
+    styles::useControlFont();
     HollinUpdates::shared().blockedReason = [controller = QPointer<AppDelegate>(this)]() -> std::optional<QString> {
         if (controller && controller->busy)
             return QStringLiteral("Wait for the current service or configuration operation to finish.");
@@ -34,7 +38,8 @@ void AppDelegate::applicationDidFinishLaunching()
     serviceTimer = new QTimer(this);
     serviceTimer->setInterval(3000);
     connect(serviceTimer, &QTimer::timeout, this, [controller = QPointer<AppDelegate>(this)] {
-        if (controller)
+        // A modal dialog or panel holds the rest of the application's work; the ticks after it resume the checks.
+        if (controller && !QApplication::activeModalWidget())
             controller->refreshService();
     });
     serviceTimer->start();
