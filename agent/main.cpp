@@ -7,9 +7,13 @@
 //   TarnwickPro --config PATH --import FILE
 //       Checks FILE and makes it the configuration at PATH, keeping a backup of
 //       the previous one in PATH's folder under backups/.
+//   TarnwickPro --config PATH
+//       The background service: announces every enabled radio of the
+//       configuration at PATH on the local network until SIGTERM or SIGINT.
 
 #include "configimport.h"
 #include "radiodiscovery.h"
+#include "relay/RunRelay.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -30,7 +34,8 @@ void print(std::FILE *stream, const QString &text)
 
 const char kUsageText[] =
     "Usage: TarnwickPro --discover ADDRESS\n"
-    "       TarnwickPro --config PATH --import FILE";
+    "       TarnwickPro --config PATH --import FILE\n"
+    "       TarnwickPro --config PATH";
 
 } // namespace
 
@@ -63,6 +68,9 @@ int main(int argc, char *argv[])
         print(result.ok ? stdout : stderr, result.message);
         return result.ok ? 0 : kFailed;
     }
+
+    if (args.size() == 2 && args[0] == u"--config")
+        return tarnwick::relay::runRelay(args[1]);
 
     print(stderr, QString::fromLatin1(kUsageText));
     return kUsage;

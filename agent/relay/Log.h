@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace tarnwick::relay {
+
+// One short line on standard error, which the service manager keeps.
+void logLine(const QString &text);
+
+} // namespace tarnwick::relay

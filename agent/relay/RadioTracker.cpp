@@ -1,0 +1,123 @@
+#include "RadioTracker.h"
+
+#include <QTcpSocket>
+
+namespace tarnwick::relay {
+
+namespace {
+
+using namespace std::chrono_literals;
+// From starting to connect until the radio has said who it is.
+constexpr auto kAnswerDeadline = 5s;
+// A radio that has sent nothing for a whole period after a ping has stopped answering.
+constexpr auto kKeepAlivePeriod = 3s;
+// A radio's lines are short; this much without a line feed is not a radio.
+constexpr qint64 kMaxPendingBytes = 64 * 1024;
+
+} // namespace
+
+RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, QObject *parent)
+    : QObject(parent)
+    , m_endpoint(std::move(endpoint))
+{
+    m_retry.setSingleShot(true);
+    m_deadline.setSingleShot(true);
+    m_keepAlive.setInterval(kKeepAlivePeriod);
+    connect(&m_retry, &QTimer::timeout, this, &RadioTracker::connectNow);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        fail(m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("the radio did not answer")
+                                                                              : QStringLiteral("no connection within 5 seconds"));
+    });
+    connect(&m_keepAlive, &QTimer::timeout, this, &RadioTracker::keepAlive);
+}
+
+RadioTracker::~RadioTracker()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort(); // nothing to wait for when the relay stops
+    }
+}
+
+void RadioTracker::start()
+{
+    connectNow();
+}
+
+void RadioTracker::connectNow()
+{
+    m_conversation = ApiConversation();
+    m_socket = std::make_unique<QTcpSocket>();
+    QTcpSocket *socket = m_socket.get();
+    connect(socket, &QTcpSocket::readyRead, this, &RadioTracker::readLines);
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
+        if (socket->error() == QAbstractSocket::RemoteHostClosedError)
+            fail(QStringLiteral("the radio closed the connection"));
+        else
+            fail(socket->errorString());
+    });
+    m_deadline.start(kAnswerDeadline);
+    socket->connectToHost(m_endpoint.host, m_endpoint.port);
+}
+
+void RadioTracker::readLines()
+{
+    m_heardSinceProbe = true;
+    while (m_socket && m_socket->canReadLine()) {
+        QByteArray line = m_socket->readLine();
+        line.chop(1);
+        const QByteArray reply = m_conversation.feed(line);
+        if (!reply.isEmpty())
+            m_socket->write(reply);
+        if (const auto &failure = m_conversation.failure())
+            return fail(*failure);
+        const bool changed = m_conversation.takeChanged();
+        if (m_state != State::Answering && m_conversation.ready()) {
+            m_deadline.stop();
+            m_backoff.reset();
+            m_keepAlive.start();
+            setState(State::Answering);
+        } else if (changed && m_state == State::Answering) {
+            emit liveChanged();
+        }
+    }
+    if (m_socket && m_socket->bytesAvailable() > kMaxPendingBytes)
+        fail(QStringLiteral("the device does not speak the radio protocol"));
+}
+
+void RadioTracker::keepAlive()
+{
+    if (!m_heardSinceProbe)
+        return fail(QStringLiteral("the radio stopped answering"));
+    m_heardSinceProbe = false;
+    m_socket->write(m_conversation.ping());
+}
+
+void RadioTracker::fail(const QString &reason)
+{
+    m_deadline.stop();
+    m_keepAlive.stop();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        // Not deleted here: this may run inside one of the socket's own signals.
+        m_socket.release()->deleteLater();
+    }
+    const bool newError = reason != m_lastError;
+    m_lastError = reason;
+    m_retry.start(m_backoff.next());
+    if (m_state != State::Unreachable)
+        setState(State::Unreachable);
+    else if (newError)
+        emit stateChanged();
+}
+
+void RadioTracker::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+} // namespace tarnwick::relay

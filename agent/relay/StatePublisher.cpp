@@ -1,0 +1,40 @@
+#include "StatePublisher.h"
+
+#include "Log.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace tarnwick::relay {
+
+QByteArray statusDocument(const QList<RadioReport> &radios)
+{
+    QJsonArray list;
+    for (const RadioReport &radio : radios)
+        list.append(QJsonObject{
+            {QStringLiteral("ipAddress"), radio.ipAddress},
+            {QStringLiteral("serialNumber"), radio.serialNumber},
+            {QStringLiteral("name"), radio.name},
+            {QStringLiteral("state"), radio.state},
+            {QStringLiteral("since"), radio.since.toUTC().toString(Qt::ISODate)},
+            {QStringLiteral("lastError"), radio.lastError},
+        });
+    return platform::writeJson(QJsonObject{{QStringLiteral("radios"), list}}).value_or(QByteArray());
+}
+
+bool StatePublisher::publish(const QList<RadioReport> &radios)
+{
+    const QByteArray document = statusDocument(radios);
+    if (document == m_written)
+        return false;
+    if (const auto error = platform::writeFileAtomically(m_path, document)) {
+        logLine(QStringLiteral("cannot write %1: %2").arg(m_path, error->description));
+        return false;
+    }
+    m_written = document;
+    return true;
+}
+
+} // namespace tarnwick::relay
