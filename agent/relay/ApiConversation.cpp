@@ -37,7 +37,10 @@ QByteArray ApiConversation::feed(QByteArrayView line)
         m_infoSequence = m_sequence;
         commands += command("version");
         m_versionSequence = m_sequence;
-        commands += command("sub radio all") + command("sub client all") + command("keepalive enable");
+        // One at a time: the operands of a + have no order, and the sequence numbers must run on.
+        commands += command("sub radio all");
+        commands += command("sub client all");
+        commands += command("keepalive enable");
         return commands;
     }
     case 'R':
