@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +42,10 @@ const char kUsageText[] =
 
 int main(int argc, char *argv[])
 {
+    // The service runs for days with a hundred sockets: Qt's own event loop wakes up
+    // less often for them than the GLib one, whose every socket notifier change is a wake-up.
+    if (argc == 3 && std::strcmp(argv[1], "--config") == 0)
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Read by hand on purpose: whatever follows --discover is the address,
     // even "-x", and an option parser would take it for an option.

@@ -9,26 +9,24 @@ namespace {
 using namespace std::chrono_literals;
 // From starting to connect until the radio has said who it is.
 constexpr auto kAnswerDeadline = 5s;
-// A radio that has sent nothing for a whole period after a ping has stopped answering.
-constexpr auto kKeepAlivePeriod = 3s;
 // A radio's lines are short; this much without a line feed is not a radio.
 constexpr qint64 kMaxPendingBytes = 64 * 1024;
 
 } // namespace
 
-RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, QObject *parent)
+RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent)
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
 {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
-    m_keepAlive.setInterval(kKeepAlivePeriod);
     connect(&m_retry, &QTimer::timeout, this, &RadioTracker::connectNow);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         fail(m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("the radio did not answer")
                                                                               : QStringLiteral("no connection within 5 seconds"));
     });
-    connect(&m_keepAlive, &QTimer::timeout, this, &RadioTracker::keepAlive);
+    connect(&keepAlive, &KeepAliveClock::ping, this, &RadioTracker::ping);
+    connect(&keepAlive, &KeepAliveClock::check, this, &RadioTracker::checkAnswered);
 }
 
 RadioTracker::~RadioTracker()
@@ -62,7 +60,7 @@ void RadioTracker::connectNow()
 
 void RadioTracker::readLines()
 {
-    m_heardSinceProbe = true;
+    m_heardSincePing = true;
     while (m_socket && m_socket->canReadLine()) {
         QByteArray line = m_socket->readLine();
         line.chop(1);
@@ -75,7 +73,6 @@ void RadioTracker::readLines()
         if (m_state != State::Answering && m_conversation.ready()) {
             m_deadline.stop();
             m_backoff.reset();
-            m_keepAlive.start();
             setState(State::Answering);
         } else if (changed && m_state == State::Answering) {
             emit liveChanged();
@@ -85,18 +82,25 @@ void RadioTracker::readLines()
         fail(QStringLiteral("the device does not speak the radio protocol"));
 }
 
-void RadioTracker::keepAlive()
+void RadioTracker::ping()
 {
-    if (!m_heardSinceProbe)
-        return fail(QStringLiteral("the radio stopped answering"));
-    m_heardSinceProbe = false;
+    if (m_state != State::Answering)
+        return;
+    m_heardSincePing = false;
     m_socket->write(m_conversation.ping());
+    m_socket->flush(); // now, rather than from a posted event per radio
+}
+
+void RadioTracker::checkAnswered()
+{
+    // Not even a status line since the ping: the radio, or the way to it, has gone quiet.
+    if (m_state == State::Answering && !m_heardSincePing)
+        fail(QStringLiteral("the radio stopped answering"));
 }
 
 void RadioTracker::fail(const QString &reason)
 {
     m_deadline.stop();
-    m_keepAlive.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

@@ -2,6 +2,7 @@
 
 #include "ApiConversation.h"
 #include "Backoff.h"
+#include "KeepAliveClock.h"
 #include "radioaddress.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ class RadioTracker : public QObject
 public:
     enum class State { Connecting, Answering, Unreachable };
 
-    explicit RadioTracker(agent::RadioEndpoint endpoint, QObject *parent = nullptr);
+    RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent = nullptr);
     ~RadioTracker() override;
 
     void start();
@@ -39,7 +40,8 @@ signals:
 private:
     void connectNow();
     void readLines();
-    void keepAlive();
+    void ping();
+    void checkAnswered();
     void fail(const QString &reason);
     void setState(State state);
 
@@ -49,8 +51,7 @@ private:
     Backoff m_backoff;
     QTimer m_retry;
     QTimer m_deadline;
-    QTimer m_keepAlive;
-    bool m_heardSinceProbe = false;
+    bool m_heardSincePing = true;
     State m_state = State::Connecting;
     QString m_lastError;
 };

@@ -9,6 +9,9 @@ namespace {
 const QString kAnnounced = QStringLiteral("announced");
 const QString kUnreachable = QStringLiteral("unreachable");
 const QString kDisabled = QStringLiteral("disabled");
+// Radios are pinged this often, and must answer within the second figure.
+constexpr std::chrono::milliseconds kKeepAlivePeriod{5000};
+constexpr std::chrono::milliseconds kAnswerWithin{2000};
 
 quintptr idOf(const void *radio)
 {
@@ -23,10 +26,12 @@ RelayService::RelayService(Options options, QObject *parent)
     , m_announcer(m_options.targets, m_options.discoveryPort)
     , m_watcher(m_options.configPath)
     , m_publisher(m_options.statusPath)
+    , m_keepAlive(kKeepAlivePeriod, kAnswerWithin)
 {
     m_publishSoon.setSingleShot(true);
     m_publishSoon.setInterval(0);
     connect(&m_publishSoon, &QTimer::timeout, this, &RelayService::publish);
+
     connect(&m_watcher, &ConfigWatcher::changed, this, &RelayService::takeUp);
     connect(&m_watcher, &ConfigWatcher::refused, this, &RelayService::refuse);
 }
@@ -101,7 +106,7 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
         radio->lastError = QStringLiteral("\"%1\" is not an IPv4 address").arg(config.address);
         return radio;
     }
-    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint);
+    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive);
     follow(*radio);
     return radio;
 }

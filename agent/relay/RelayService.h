@@ -2,6 +2,7 @@
 
 #include "Announcer.h"
 #include "ConfigWatcher.h"
+#include "KeepAliveClock.h"
 #include "RadioTracker.h"
 #include "RelayConfig.h"
 #include "StatePublisher.h"
@@ -57,6 +58,7 @@ private:
     ConfigWatcher m_watcher;
     StatePublisher m_publisher;
     QTimer m_publishSoon;
+    KeepAliveClock m_keepAlive;
     std::vector<std::unique_ptr<Radio>> m_radios;
     bool m_haveConfig = false;
 };

@@ -7,9 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace {
+// The kernel's own receive time, so the listener's scheduling does not count as the sender's jitter.
+const int kTimestamping = SOF_TIMESTAMPING_RX_SOFTWARE | SOF_TIMESTAMPING_SOFTWARE;
+} // namespace
 
 std::optional<DecodedPacket> decodePacket(const QByteArray &datagram)
 {
@@ -52,6 +58,7 @@ bool DiscoveryListener::listen(quint16 port, QString *error)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (m_fd < 0 || ::setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0
+        || ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPING, &kTimestamping, sizeof kTimestamping) != 0
         || ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -81,6 +88,8 @@ void DiscoveryListener::readAll()
             break;
         timespec now = {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec realNow = {};
+        ::clock_gettime(CLOCK_REALTIME, &realNow);
         Received received;
         received.bytes = QByteArray(buffer, size);
         received.source = QHostAddress(ntohl(from.sin_addr.s_addr));
@@ -91,6 +100,13 @@ void DiscoveryListener::readAll()
                 in_pktinfo info;
                 std::memcpy(&info, CMSG_DATA(c), sizeof info);
                 received.destination = QHostAddress(ntohl(info.ipi_addr.s_addr));
+            } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPING) {
+                // Software stamps are wall-clock time; moved onto the monotonic clock by the age they show now.
+                timespec stamps[3];
+                std::memcpy(stamps, CMSG_DATA(c), sizeof stamps);
+                const qint64 ageNs = (qint64(realNow.tv_sec) - stamps[0].tv_sec) * 1000000000 + (realNow.tv_nsec - stamps[0].tv_nsec);
+                if (stamps[0].tv_sec != 0 && ageNs >= 0)
+                    received.atNs -= ageNs;
             }
         m_received.append(received);
         any = true;

@@ -17,7 +17,7 @@ struct Received {
     QHostAddress source;
     quint16 sourcePort = 0;
     QHostAddress destination;
-    qint64 atNs = 0; // monotonic
+    qint64 atNs = 0; // monotonic, when the kernel took it in
 };
 
 // A discovery packet taken apart, as a client program reads it.
