@@ -104,8 +104,11 @@ void RadioTracker::fail(const QString &reason)
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
-        // Not deleted here: this may run inside one of the socket's own signals.
-        m_socket.release()->deleteLater();
+        // Not deleted here: this may run inside one of the socket's own signals. Parented, so
+        // a stop that comes before the deferred delete still frees it.
+        QTcpSocket *socket = m_socket.release();
+        socket->setParent(this);
+        socket->deleteLater();
     }
     const bool newError = reason != m_lastError;
     m_lastError = reason;
