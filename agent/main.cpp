@@ -11,20 +11,19 @@
 //       The background service: announces every enabled radio of the
 //       configuration at PATH on the local network until SIGTERM or SIGINT.
 
-#include "configimport.h"
-#include "radiodiscovery.h"
-#include "relay/RunRelay.h"
+#include "agent/ConfigImport.h"
+#include "agent/RadioDiscovery.h"
+#include "agent/relay/RunRelay.h"
+#include "platform/Json.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int failedStatus = 1;
+constexpr int usageStatus = 2;
 
 void print(std::FILE *stream, const QString &text)
 {
@@ -33,7 +32,7 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-const char kUsageText[] =
+const char usageText[] =
     "Usage: TarnwickPro --discover ADDRESS\n"
     "       TarnwickPro --config PATH --import FILE\n"
     "       TarnwickPro --config PATH";
@@ -52,31 +51,31 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     if (args.size() == 1 && (args[0] == u"--help" || args[0] == u"-h")) {
-        print(stdout, QString::fromLatin1(kUsageText));
+        print(stdout, QString::fromLatin1(usageText));
         return 0;
     }
 
     if (args.size() == 2 && args[0] == u"--discover") {
-        using namespace tarnwick::agent;
+        using namespace agent;
         const DiscoveryResult result = discoverRadio(args[1]);
         if (!result.ok) {
             print(stderr, result.error);
-            return kFailed;
+            return failedStatus;
         }
-        const QJsonDocument record(radioRecord(result.identity, args[1]));
-        print(stdout, QString::fromUtf8(record.toJson(QJsonDocument::Compact)));
+        const QByteArray record = *platform::writeJson(radioRecord(result.identity, args[1]), platform::JsonLayout::Compact);
+        print(stdout, QString::fromUtf8(record));
         return 0;
     }
 
     if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--import") {
-        const tarnwick::agent::ImportResult result = tarnwick::agent::importConfiguration(args[1], args[3]);
+        const agent::ImportResult result = agent::importConfiguration(args[1], args[3]);
         print(result.ok ? stdout : stderr, result.message);
-        return result.ok ? 0 : kFailed;
+        return result.ok ? 0 : failedStatus;
     }
 
     if (args.size() == 2 && args[0] == u"--config")
-        return tarnwick::relay::runRelay(args[1]);
+        return relay::runRelay(args[1]);
 
-    print(stderr, QString::fromLatin1(kUsageText));
-    return kUsage;
+    print(stderr, QString::fromLatin1(usageText));
+    return usageStatus;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "platform/Places.h"
 
 #include <QFont>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -38,7 +37,7 @@ public:
     QPointer<QMainWindow> window;
     QString editor;        // the draft: the whole text of the configuration document being edited
     QLabel *status = nullptr;
-    QString configURL;     // home + "Library/Application Support/TarnwickPro/config.json"
+    QString configURL;     // places().configFile()
     ServiceButton *enableButton = nullptr;
     QLabel *serviceState = nullptr;
     QLabel *serviceStartup = nullptr;
@@ -49,7 +48,7 @@ public:
     QMap<QString, QLabel *> values;
     QCheckBox *enabledButton = nullptr;
     QPushButton *removeButton = nullptr;
-    QList<QJsonObject> entries;
+    QList<platform::JsonObject> entries;
     bool busy = false;
 
     const platform::Places &places() const { return m_places; }
@@ -76,7 +75,7 @@ public:
     // ---- config/: the draft and the radios ----
     void reload();
     void refreshRadios();
-    void json(const QJsonValue &document);
+    void json(const platform::JsonValue &document);
     void emptyConfig();
     void save();
     void writeConfig();
@@ -89,21 +88,24 @@ public:
 
     // ---- service/: the background service ----
     void refreshService();
+    void manageService(const QString &action);
     void enableService();
     void offerServiceRefresh();
 
     // ---- uninstall/ ----
     void removeService();
+    void finishUninstall(); // what follows a successful "remove"
 
 signals:
     // Emitted when an operation's background work has come back and been shown;
     // tests wait on these instead of on time.
     void serviceChecked();
+    void serviceActionFinished();
     void saveFinished();
     void discoveryFinished();
 
 private:
-    bool writeDraft(const QJsonValue &document);
+    bool writeDraft(const platform::JsonValue &document);
 
     platform::Places m_places;
     RadioListModel *m_model = nullptr;

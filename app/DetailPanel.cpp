@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "config/Document.h"
+#include "platform/Json.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -14,9 +15,9 @@ void AppDelegate::updateDetails()
     const int n = numberOfRows();
     const int s = selectedRow();
     const bool selected = s >= 0 && s < n;
-    const QJsonObject shown = selected ? entries.at(s) : QJsonObject();
+    const platform::JsonObject shown = selected ? entries.at(s) : platform::JsonObject();
 
-    const auto name = document::textMember(shown, QStringLiteral("name"));
+    const auto name = document::textMember(shown, document::key::name);
     detailTitle->setText(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
     for (auto field = values.cbegin(); field != values.cend(); ++field)
         field.value()->setText(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));

@@ -10,7 +10,7 @@
 
 AppDelegate::AppDelegate(platform::Places places, QObject *parent)
     : QObject(parent)
-    , configURL(places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/config.json")))
+    , configURL(places.configFile())
     , m_places(std::move(places))
 {
 }

@@ -4,6 +4,7 @@
 #include "app/ServiceButton.h"
 #include "app/StatusLine.h"
 #include "app/Styles.h"
+#include "config/Document.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -90,9 +91,9 @@ void AppDelegate::buildWindow()
     detail->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     detailTitle = label(QStringLiteral("Select a radio"), 19, QFont::DemiBold);
     detail->addWidget(detailTitle);
-    const std::pair<const char *, const char *> fields[] = {
-        {"model", "MODEL"}, {"ipAddress", "IP ADDRESS"}, {"serialNumber", "SERIAL NUMBER"},
-        {"callsign", "CALLSIGN"}, {"version", "FIRMWARE"},
+    const std::pair<QString, const char *> fields[] = {
+        {document::key::model, "MODEL"}, {document::key::ipAddress, "IP ADDRESS"}, {document::key::serialNumber, "SERIAL NUMBER"},
+        {document::key::callsign, "CALLSIGN"}, {document::key::version, "FIRMWARE"},
     };
     for (const auto &[key, caption] : fields) {
         auto *group = column(3);
@@ -100,7 +101,7 @@ void AppDelegate::buildWindow()
         QLabel *value = label(QStringLiteral("\u2014"), 13);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         group->addWidget(value);
-        values.insert(QString::fromLatin1(key), value);
+        values.insert(key, value);
         detail->addLayout(group);
     }
     enabledButton = new QCheckBox(QStringLiteral("Include in discovery"));

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/Styles.h"
 #include "config/Document.h"
+#include "platform/Json.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
@@ -18,7 +19,7 @@ constexpr int selectionInset = 4; // the inset table style keeps the selection o
 QColor accentColor() { return QColor(0, 100, 225); } // selected content, light appearance
 } // namespace
 
-RadioListModel::RadioListModel(const QList<QJsonObject> &entries, QObject *parent)
+RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent)
     : QAbstractListModel(parent)
     , m_entries(entries)
 {
@@ -33,7 +34,7 @@ QVariant RadioListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_entries.size())
         return {};
-    const QJsonObject &entry = m_entries.at(index.row());
+    const platform::JsonObject &entry = m_entries.at(index.row());
     if (role == Qt::DisplayRole)
         return titleLine(entry);
     if (role == DetailLineRole)
@@ -47,14 +48,14 @@ void RadioListModel::reloadData()
     endResetModel();
 }
 
-QString RadioListModel::titleLine(const QJsonObject &entry)
+QString RadioListModel::titleLine(const platform::JsonObject &entry)
 {
-    return document::textMember(entry, QStringLiteral("name")).value_or(QStringLiteral("Radio"));
+    return document::textMember(entry, document::key::name).value_or(QStringLiteral("Radio"));
 }
 
-QString RadioListModel::detailLine(const QJsonObject &entry)
+QString RadioListModel::detailLine(const platform::JsonObject &entry)
 {
-    const QString address = document::textMember(entry, QStringLiteral("ipAddress")).value_or(QString());
+    const QString address = document::textMember(entry, document::key::ipAddress).value_or(QString());
     const QString state = document::isEnabled(entry) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
     return address + QStringLiteral("  \u00B7  ") + state;
 }

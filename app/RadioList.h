@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/Json.h"
 #include <QAbstractListModel>
-#include <QJsonObject>
 #include <QList>
 #include <QStyledItemDelegate>
 
@@ -11,18 +11,18 @@ class RadioListModel : public QAbstractListModel {
 public:
     enum Role { DetailLineRole = Qt::UserRole + 1 };
 
-    explicit RadioListModel(const QList<QJsonObject> &entries, QObject *parent = nullptr);
+    explicit RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void reloadData();
 
     // The row's two lines: the name (or "Radio"), and address · Enabled/Disabled.
-    static QString titleLine(const QJsonObject &entry);
-    static QString detailLine(const QJsonObject &entry);
+    static QString titleLine(const platform::JsonObject &entry);
+    static QString detailLine(const platform::JsonObject &entry);
 
 private:
-    const QList<QJsonObject> &m_entries;
+    const QList<platform::JsonObject> &m_entries;
 };
 
 class RadioRowDelegate : public QStyledItemDelegate {

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "platform/ConfigurationMove.h"
 
 #include <QApplication>
 
@@ -6,7 +7,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnwickPro"));
-    AppDelegate delegate(platform::Places::fromSystem());
+    const platform::Places places = platform::Places::fromSystem();
+    platform::moveOldConfiguration(places);
+    AppDelegate delegate(places);
     delegate.applicationDidFinishLaunching();
     return application.exec();
 }

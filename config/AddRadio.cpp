@@ -4,6 +4,7 @@
 #include "config/Probe.h"
 #include "platform/Background.h"
 #include "platform/Text.h"
+#include "platform/Json.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ void completeDiscovery(AppDelegate &delegate, const QString &address, const QStr
         delegate.status->setText(QStringLiteral("Discovery failed; no entry was added."));
         return;
     }
-    delegate.json(std::get<QJsonObject>(outcome));
+    delegate.json(std::get<platform::JsonObject>(outcome));
     delegate.save();
 }
 

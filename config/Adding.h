@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "config/Probe.h"
 #include "platform/Error.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <variant>
 
@@ -12,7 +12,7 @@ namespace adding {
 
 // Whether an entry already stands for the radio: the same address text, or the
 // same serial number, where two missing serial numbers count as the same.
-bool sameRadio(const QJsonObject &entry, const QString &address, const QJsonObject &details);
+bool sameRadio(const platform::JsonObject &entry, const QString &address, const platform::JsonObject &details);
 
 struct AlreadyListed {
     bool operator==(const AlreadyListed &) const = default;
@@ -20,7 +20,7 @@ struct AlreadyListed {
 
 // The document to write, the snapshot's with the details as its last radio; or
 // why nothing is added.
-using Outcome = std::variant<QJsonObject, AlreadyListed, platform::Error>;
+using Outcome = std::variant<platform::JsonObject, AlreadyListed, platform::Error>;
 
 Outcome withRadio(const QString &snapshot, const QString &address, const probe::Outcome &probed);
 

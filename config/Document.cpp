@@ -3,38 +3,48 @@
 #include "platform/Json.h"
 #include "platform/Text.h"
 
-#include <QJsonArray>
-
 namespace document {
 
-std::optional<QList<QJsonObject>> usableRadios(const QJsonValue &document)
+std::optional<Problem> problem(const platform::JsonValue &document)
 {
     if (!document.isObject())
-        return std::nullopt;
-    const QJsonValue radios = document.toObject().value(QStringLiteral("radios"));
+        return Problem{Problem::Kind::NotAnObject};
+    const platform::JsonObject object = document.toObject();
+    if (!object.contains(key::radios))
+        return Problem{Problem::Kind::NoRadios};
+    const platform::JsonValue radios = object.value(key::radios);
     if (!radios.isArray())
-        return std::nullopt;
-    const QJsonArray array = radios.toArray();
-    QList<QJsonObject> entries;
-    entries.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            return std::nullopt; // one stray element makes the whole list unusable
-        entries.append(element.toObject());
+        return Problem{Problem::Kind::RadiosNotAnArray};
+    const platform::JsonArray array = radios.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            return Problem{Problem::Kind::RadioNotAnObject, i}; // one stray element makes the whole list unusable
     }
+    return std::nullopt;
+}
+
+std::optional<QList<platform::JsonObject>> usableRadios(const platform::JsonValue &document)
+{
+    if (problem(document))
+        return std::nullopt;
+    const platform::JsonArray array = document.toObject().value(key::radios).toArray();
+    QList<platform::JsonObject> entries;
+    entries.reserve(array.size());
+    for (const platform::JsonValue &element : array)
+        entries.append(element.toObject());
     return entries;
 }
 
-QList<QJsonObject> listedRadios(const QString &draft)
+QList<platform::JsonObject> listedRadios(const QString &draft)
 {
     const auto parsed = platform::parseJson(draft.toUtf8());
-    const auto *value = std::get_if<QJsonValue>(&parsed);
+    const auto *value = std::get_if<platform::JsonValue>(&parsed);
     if (!value)
         return {};
-    return usableRadios(*value).value_or(QList<QJsonObject>());
+    return usableRadios(*value).value_or(QList<platform::JsonObject>());
 }
 
-std::optional<QString> draftText(const QJsonValue &document)
+std::optional<QString> draftText(const platform::JsonValue &document)
 {
     const std::optional<QByteArray> bytes = platform::writeJson(document);
     if (!bytes)
@@ -42,29 +52,29 @@ std::optional<QString> draftText(const QJsonValue &document)
     return platform::decodeUtf8Strict(*bytes);
 }
 
-std::optional<QString> textMember(const QJsonObject &entry, const QString &key)
+std::optional<QString> textMember(const platform::JsonObject &entry, const QString &key)
 {
-    const QJsonValue value = entry.value(key);
+    const platform::JsonValue value = entry.value(key);
     if (!value.isString())
         return std::nullopt;
     return value.toString();
 }
 
-bool isEnabled(const QJsonObject &entry)
+bool isEnabled(const platform::JsonObject &entry)
 {
-    const QJsonValue value = entry.value(QStringLiteral("enabled"));
+    const platform::JsonValue value = entry.value(key::enabled);
     return value.isBool() && value.toBool();
 }
 
-QJsonObject emptyDocument()
+platform::JsonObject emptyDocument()
 {
-    return QJsonObject{{QStringLiteral("broadcastIntervalMs"), 3000}, {QStringLiteral("radios"), QJsonArray()}};
+    return platform::JsonObject{{key::broadcastIntervalMs, defaultBroadcastIntervalMs}, {key::radios, platform::JsonArray()}};
 }
 
-QJsonArray toArray(const QList<QJsonObject> &entries)
+platform::JsonArray toArray(const QList<platform::JsonObject> &entries)
 {
-    QJsonArray array;
-    for (const QJsonObject &entry : entries)
+    platform::JsonArray array;
+    for (const platform::JsonObject &entry : entries)
         array.append(entry);
     return array;
 }

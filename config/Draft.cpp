@@ -4,6 +4,7 @@
 #include "app/ServiceButton.h"
 #include "config/Document.h"
 #include "platform/Files.h"
+#include "platform/Json.h"
 
 #include <QLabel>
 
@@ -33,12 +34,12 @@ void AppDelegate::refreshRadios()
     enableButton->setToolTip(entries.isEmpty() ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
 }
 
-void AppDelegate::json(const QJsonValue &document)
+void AppDelegate::json(const platform::JsonValue &document)
 {
     writeDraft(document);
 }
 
-bool AppDelegate::writeDraft(const QJsonValue &document)
+bool AppDelegate::writeDraft(const platform::JsonValue &document)
 {
     const std::optional<QString> text = document::draftText(document);
     if (!text)

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "config/Document.h"
 #include "config/Rewrite.h"
+#include "platform/Json.h"
 
 #include <QCheckBox>
 
@@ -20,7 +22,7 @@ void AppDelegate::toggleRadio()
         updateDetails(); // the click has already moved the checkbox: show the entry's state again
         return;
     }
-    entries[selectedRow()].insert(QStringLiteral("enabled"), enabledButton->isChecked());
+    entries[selectedRow()].insert(document::key::enabled, enabledButton->isChecked());
     replaceEntries();
 }
 
@@ -34,7 +36,7 @@ void AppDelegate::removeRadio()
 
 void AppDelegate::replaceEntries()
 {
-    const std::optional<QJsonObject> document = rewrite::withRadios(editor, entries);
+    const std::optional<platform::JsonObject> document = rewrite::withRadios(editor, entries);
     if (!document)
         return; // not a document this list came from: leave it and save nothing
     json(*document);

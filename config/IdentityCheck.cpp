@@ -4,35 +4,28 @@
 #include "platform/Json.h"
 #include "platform/Text.h"
 
-#include <QJsonObject>
 
 namespace identity {
 
 namespace {
 
-const QString serialKey = QStringLiteral("serialNumber");
-
-// The detail members a probe's answer replaces, and the only ones.
-const QStringList detailKeys = {QStringLiteral("name"), QStringLiteral("model"), serialKey,
-                                QStringLiteral("callsign"), QStringLiteral("version")};
-
-std::optional<QString> serialOnRecord(const QJsonObject &entry)
+std::optional<QString> serialOnRecord(const platform::JsonObject &entry)
 {
-    const std::optional<QString> serial = document::textMember(entry, serialKey);
-    if (!serial || serial->isEmpty() || *serial == QStringView(placeholderSerial))
+    const std::optional<QString> serial = document::textMember(entry, document::key::serialNumber);
+    if (!serial || serial->isEmpty() || *serial == document::placeholderSerial)
         return std::nullopt;
     return serial;
 }
 
-bool needsDetails(const QJsonObject &entry)
+bool needsDetails(const platform::JsonObject &entry)
 {
-    const std::optional<QString> version = document::textMember(entry, QStringLiteral("version"));
+    const std::optional<QString> version = document::textMember(entry, document::key::version);
     return !serialOnRecord(entry) || !version || version->isEmpty();
 }
 
-void copyDetails(const QJsonObject &answer, QJsonObject &entry)
+void copyDetails(const platform::JsonObject &answer, platform::JsonObject &entry)
 {
-    for (const QString &key : detailKeys) {
+    for (const QString &key : document::detailKeys) {
         if (answer.contains(key))
             entry.insert(key, answer.value(key));
         else
@@ -41,18 +34,18 @@ void copyDetails(const QJsonObject &answer, QJsonObject &entry)
 }
 
 // Reads the entry's details from its radio, or says why they cannot be taken.
-std::optional<platform::Error> refresh(QJsonObject &entry, const Probe &probe)
+std::optional<platform::Error> refresh(platform::JsonObject &entry, const Probe &probe)
 {
-    const std::optional<QString> address = document::textMember(entry, QStringLiteral("ipAddress"));
+    const std::optional<QString> address = document::textMember(entry, document::key::ipAddress);
     if (!address)
         return platform::Error::message(QStringLiteral("Missing radio address"));
     const probe::Outcome answer = probe(*address);
     if (const auto *error = std::get_if<platform::Error>(&answer))
         return *error;
-    const QJsonObject &details = std::get<QJsonObject>(answer);
+    const platform::JsonObject &details = std::get<platform::JsonObject>(answer);
 
     if (const std::optional<QString> recorded = serialOnRecord(entry)) {
-        const std::optional<QString> reported = document::textMember(details, serialKey);
+        const std::optional<QString> reported = document::textMember(details, document::key::serialNumber);
         if (!reported || !platform::sameText(*reported, *recorded))
             return platform::Error::message(QStringLiteral("Radio serial does not match at ") + *address);
     }
@@ -67,20 +60,20 @@ Outcome check(const QString &snapshot, const Probe &probe)
     const auto parsed = platform::parseJson(snapshot.toUtf8());
     if (const auto *error = std::get_if<platform::Error>(&parsed))
         return *error;
-    const QJsonValue document = std::get<QJsonValue>(parsed);
-    std::optional<QList<QJsonObject>> radios = document::usableRadios(document);
+    const platform::JsonValue document = std::get<platform::JsonValue>(parsed);
+    std::optional<QList<platform::JsonObject>> radios = document::usableRadios(document);
     if (!radios)
         return platform::Error::message(QStringLiteral("Invalid configuration"));
 
-    for (QJsonObject &entry : *radios) {
+    for (platform::JsonObject &entry : *radios) {
         if (!needsDetails(entry))
             continue;
         if (std::optional<platform::Error> error = refresh(entry, probe))
             return *error;
     }
 
-    QJsonObject checked = document.toObject();
-    checked.insert(QStringLiteral("radios"), document::toArray(*radios));
+    platform::JsonObject checked = document.toObject();
+    checked.insert(document::key::radios, document::toArray(*radios));
     const std::optional<QByteArray> bytes = platform::writeJson(checked);
     if (!bytes)
         return platform::Error::message(QStringLiteral("Invalid configuration"));

@@ -22,7 +22,4 @@ using Outcome = std::variant<QByteArray, platform::Error>;
 // list order; the first error ends the check and later radios are not probed.
 Outcome check(const QString &snapshot, const Probe &probe);
 
-// The serial number that stands for one not read yet.
-inline constexpr char16_t placeholderSerial[] = u"0000-0000-0000-0000";
-
 } // namespace identity

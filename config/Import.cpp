@@ -2,6 +2,7 @@
 
 #include "config/Rewrite.h"
 #include "platform/Files.h"
+#include "platform/Json.h"
 
 #include <QFileDialog>
 #include <QMainWindow>
@@ -20,7 +21,7 @@ std::optional<QString> chooseFile(QWidget *parent, const QString &startFolder)
     return panel.selectedFiles().constFirst();
 }
 
-std::variant<QJsonObject, platform::Error> readDocument(const QString &path)
+std::variant<platform::JsonObject, platform::Error> readDocument(const QString &path)
 {
     const auto bytes = platform::readBytes(path);
     if (const auto *error = std::get_if<platform::Error>(&bytes))
@@ -42,6 +43,6 @@ void AppDelegate::importConfig()
         alert(QStringLiteral("Cannot read file: ") + error->printed());
         return;
     }
-    json(std::get<QJsonObject>(document)); // whole: nothing merged, no default added
+    json(std::get<platform::JsonObject>(document)); // whole: nothing merged, no default added
     save(); // the save reads the details the file lacks and refuses radios that answer with another serial
 }

@@ -3,7 +3,6 @@
 #include "platform/Json.h"
 #include "platform/Process.h"
 
-#include <QJsonValue>
 #include <QStringList>
 
 namespace probe {
@@ -25,7 +24,7 @@ Outcome detailsFrom(const QString &output)
     const auto parsed = platform::parseJson(lines.last().toUtf8());
     if (const auto *error = std::get_if<platform::Error>(&parsed))
         return *error;
-    const QJsonValue value = std::get<QJsonValue>(parsed);
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     if (!value.isObject())
         return outputError(output);
     return value.toObject();

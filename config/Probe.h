@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "platform/Error.h"
 #include "platform/Places.h"
 
-#include <QJsonObject>
 #include <QString>
 #include <variant>
 
 namespace probe {
 
 // A radio's details as the service executable printed them, or why not.
-using Outcome = std::variant<QJsonObject, platform::Error>;
+using Outcome = std::variant<platform::JsonObject, platform::Error>;
 
 // Runs the service executable's discover job for the address, unchanged.
 // Blocks until it ends; touches no controller, so any thread may call it.

@@ -5,23 +5,23 @@
 
 namespace rewrite {
 
-std::optional<QJsonObject> withRadios(const QString &draft, const QList<QJsonObject> &entries)
+std::optional<platform::JsonObject> withRadios(const QString &draft, const QList<platform::JsonObject> &entries)
 {
     const auto parsed = platform::parseJson(draft.toUtf8());
-    const auto *value = std::get_if<QJsonValue>(&parsed);
+    const auto *value = std::get_if<platform::JsonValue>(&parsed);
     if (!value || !value->isObject())
         return std::nullopt;
-    QJsonObject document = value->toObject();
-    document.insert(QStringLiteral("radios"), document::toArray(entries));
+    platform::JsonObject document = value->toObject();
+    document.insert(document::key::radios, document::toArray(entries));
     return document;
 }
 
-std::variant<QJsonObject, platform::Error> importable(const QByteArray &bytes)
+std::variant<platform::JsonObject, platform::Error> importable(const QByteArray &bytes)
 {
     const auto parsed = platform::parseJson(bytes);
     if (const auto *error = std::get_if<platform::Error>(&parsed))
         return *error;
-    const QJsonValue value = std::get<QJsonValue>(parsed);
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     if (!document::usableRadios(value))
         return platform::Error::message(QStringLiteral("Invalid configuration"));
     return value.toObject();

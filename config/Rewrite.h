@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Json.h"
 #include "platform/Error.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,9 +15,9 @@ namespace rewrite {
 
 // The draft's document with "radios" set to the entries, every other member kept;
 // nothing when the draft is not a JSON object.
-std::optional<QJsonObject> withRadios(const QString &draft, const QList<QJsonObject> &entries);
+std::optional<platform::JsonObject> withRadios(const QString &draft, const QList<platform::JsonObject> &entries);
 
 // A file's bytes as a document to import whole: a usable document, or why not.
-std::variant<QJsonObject, platform::Error> importable(const QByteArray &bytes);
+std::variant<platform::JsonObject, platform::Error> importable(const QByteArray &bytes);
 
 } // namespace rewrite

@@ -50,12 +50,15 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
     return std::nullopt;
 }
 
-std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes)
+std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const std::function<void()> &beforeReplace)
 {
+    // commit() syncs the temporary file before renaming it into place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
         return fileError(file);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (beforeReplace)
+        beforeReplace();
+    if (!file.commit())
         return fileError(file);
     return std::nullopt;
 }

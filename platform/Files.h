@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -20,8 +21,12 @@ std::optional<QString> readText(const QString &path);
 // left at the path.
 std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
 
-// Replaces the file as a whole, so a reader sees the old or the new content.
-std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes);
+// The one atomic writer: replaces the file as a whole, so a reader, or a crash
+// at any moment, finds the old content or the new, never a mix. beforeReplace
+// runs once the new content is on disk, just before it takes the old one's
+// place (tests kill the process there).
+std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                         const std::function<void()> &beforeReplace = {});
 
 bool exists(const QString &path);
 // Removes a file; a failure is the caller's to ignore or report.

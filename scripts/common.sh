@@ -7,6 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  rapidjson-dev               # the JSON parser that keeps numbers as written
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig

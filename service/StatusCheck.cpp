@@ -1,6 +1,5 @@
 #include "service/StatusCheck.h"
 
-#include "platform/Files.h"
 #include "platform/Identifiers.h"
 
 namespace service {
@@ -10,25 +9,15 @@ QStringList probedLabels()
     return {identifiers::serviceLabel(), identifiers::serviceLabelLowerCase(), identifiers::legacyServiceLabel()};
 }
 
-ServiceStatus classify(const QList<LabelAnswer> &answers, bool startup)
+ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup)
 {
+    using platform::ServiceState;
     ServiceStatus status;
     status.startup = startup;
-    for (const LabelAnswer &answer : answers) {
-        if (!answer.print) {
-            status.unavailable = true;
-            continue;
-        }
-        const QString &output = answer.print->output;
-        if (answer.print->status != 0) {
-            if (!output.contains(QLatin1String("Could not find service"))
-                && !output.contains(QLatin1String("Could not find specified service")))
-                status.unavailable = true;
-            continue;
-        }
-        status.loaded = true;
-        if (!status.running)
-            status.running = output.contains(QLatin1String("state = running"));
+    for (const ServiceState state : states) {
+        status.unavailable = status.unavailable || state == ServiceState::Unavailable;
+        status.loaded = status.loaded || state == ServiceState::Running || state == ServiceState::LoadedNotRunning;
+        status.running = status.running || state == ServiceState::Running;
     }
 
     using Colour = ServiceStatus::Colour;
@@ -54,17 +43,13 @@ ServiceStatus classify(const QList<LabelAnswer> &answers, bool startup)
 ServiceStatus checkService(const platform::Places &places)
 {
     bool startup = false;
-    QList<LabelAnswer> answers;
+    QList<platform::ServiceState> states;
     for (const QString &label : probedLabels()) {
-        if (!startup)
-            startup = platform::exists(places.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(label)));
-        const auto run = platform::runProcess(places.launchctl, {QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label)});
-        LabelAnswer answer;
-        if (const auto *output = std::get_if<platform::ProcessOutput>(&run))
-            answer.print = *output;
-        answers.append(answer);
+        const platform::LabelStatus status = platform::askServiceManager(places, label);
+        startup = startup || status.startsAtLogin;
+        states.append(status.state);
     }
-    return classify(answers, startup);
+    return classify(states, startup);
 }
 
 } // namespace service

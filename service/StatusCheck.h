@@ -1,18 +1,12 @@
 #pragma once
 
 #include "platform/Places.h"
-#include "platform/Process.h"
+#include "platform/ServiceManager.h"
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace service {
-
-// What the service manager said for one label; nothing when it could not be run.
-struct LabelAnswer {
-    std::optional<platform::ProcessOutput> print;
-};
 
 struct ServiceStatus {
     enum class Colour { Green, Orange, Secondary };
@@ -28,11 +22,12 @@ struct ServiceStatus {
 // The three labels, always all of them and in this order.
 QStringList probedLabels();
 
-// Turns the answers (one per label) and the login-startup finding into the texts shown.
-ServiceStatus classify(const QList<LabelAnswer> &answers, bool startup);
+// Turns what the service manager knows of each label and the login-startup finding
+// into the texts shown.
+ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup);
 
-// Asks the service manager about every label and looks for their launch agent
-// property lists. Blocks; touches nothing but the file system and child processes.
+// Asks the service manager about every label and looks for their definition files.
+// Blocks; touches nothing but the file system and child processes.
 ServiceStatus checkService(const platform::Places &places);
 
 } // namespace service

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace tarnwick::relay {
+namespace relay {
 
 Announcer::Announcer(Targets targets, quint16 destinationPort, QObject *parent)
     : QObject(parent)
@@ -59,4 +59,4 @@ void Announcer::send(Radio &radio, const QList<QHostAddress> &targets)
         m_socket.writeDatagram(packet, target, m_port);
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Sends every announced radio's discovery packet once per interval to each
 // broadcast target, from one socket on an ephemeral port: port 4992 stays free
@@ -46,4 +46,4 @@ private:
     std::map<quintptr, Radio> m_radios;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -1,8 +1,8 @@
 #include "ApiConversation.h"
 
-#include "radioprotocol.h"
+#include "agent/RadioProtocol.h"
 
-namespace tarnwick::relay {
+namespace relay {
 
 QByteArray ApiConversation::command(const QByteArray &text)
 {
@@ -93,4 +93,4 @@ void ApiConversation::takeReply(QByteArrayView line)
     }
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

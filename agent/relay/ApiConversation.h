@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // The relay's side of one API connection, fed line by line and free of sockets.
 // After the greeting it asks for info and version, subscribes to the radio's own
@@ -48,4 +48,4 @@ private:
     RadioLive m_live;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tarnwick::relay {
+namespace relay {
 
 std::chrono::milliseconds Backoff::next()
 {
@@ -14,4 +14,4 @@ std::chrono::milliseconds Backoff::next()
     return std::min(first * (1 << doublings), longest);
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Waits between reconnection attempts: 1 s, doubling up to 30 s, back to 1 s
 // once the radio has answered.
@@ -16,4 +16,4 @@ private:
     int m_failures = 0;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

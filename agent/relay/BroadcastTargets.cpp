@@ -2,7 +2,7 @@
 
 #include <QNetworkInterface>
 
-namespace tarnwick::relay {
+namespace relay {
 
 QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces)
 {
@@ -43,4 +43,4 @@ QList<InterfaceView> currentInterfaces()
     return views;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // What the announcer needs to know of one network interface.
 struct InterfaceView {
@@ -29,4 +29,4 @@ QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces);
 // The machine's interfaces as they are now.
 QList<InterfaceView> currentInterfaces();
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 // Several events come for one replacement; one read after they settle is enough.
@@ -63,4 +63,4 @@ void ConfigWatcher::check()
         emit changed(std::get<RelayConfig>(config));
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Watches the configuration's folder (a new configuration arrives by rename) and
 // reports each configuration whose text differs from the last one seen. What
@@ -25,7 +25,7 @@ public:
     void start();
 
 signals:
-    void changed(const tarnwick::relay::RelayConfig &config);
+    void changed(const relay::RelayConfig &config);
     void refused(const QString &reason);
 
 private:
@@ -39,4 +39,4 @@ private:
     QString m_readProblem;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,7 +2,7 @@
 
 #include <QtEndian>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
@@ -69,4 +69,4 @@ QByteArray encodeDiscoveryPacket(const QByteArray &payload, unsigned packetCount
     return packet;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

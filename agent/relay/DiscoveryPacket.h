@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace tarnwick::relay {
+namespace relay {
 
 inline constexpr quint16 kDiscoveryPort = 4992;
 
@@ -26,4 +26,4 @@ QByteArray encodePayload(const QList<PayloadField> &fields);
 // big-endian header words, then the payload padded with zero bytes to whole words.
 QByteArray encodeDiscoveryPacket(const QByteArray &payload, unsigned packetCount, quint32 timestampSeconds);
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -1,6 +1,6 @@
 #include "KeepAliveClock.h"
 
-namespace tarnwick::relay {
+namespace relay {
 
 KeepAliveClock::KeepAliveClock(std::chrono::milliseconds period, std::chrono::milliseconds answerWithin, QObject *parent)
     : QObject(parent)
@@ -16,4 +16,4 @@ KeepAliveClock::KeepAliveClock(std::chrono::milliseconds period, std::chrono::mi
     m_period.start();
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // One clock for every tracker: all radios are pinged at once, and their answers
 // checked at once a little later, so a hundred radios cost two wake-ups per
@@ -26,4 +26,4 @@ private:
     QTimer m_answer;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tarnwick::relay {
+namespace relay {
 
 void logLine(const QString &text)
 {
@@ -11,4 +11,4 @@ void logLine(const QString &text)
     std::fflush(stderr);
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // One short line on standard error, which the service manager keeps.
 void logLine(const QString &text);
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
@@ -52,4 +52,4 @@ QuitOnSignal::~QuitOnSignal()
     g_pair[0] = g_pair[1] = -1;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

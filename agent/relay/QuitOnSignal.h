@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Ends the event loop on SIGTERM or SIGINT. The handler only writes a byte to a
 // socket pair; the loop picks it up, so no Qt code runs inside the handler.
@@ -24,4 +24,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

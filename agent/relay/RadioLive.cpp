@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
@@ -140,4 +140,4 @@ QList<PayloadField> announcementFields(const RadioLive &radio, const QString &ip
     return fields;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

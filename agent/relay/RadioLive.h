@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // What a radio has told about itself so far over its API connection.
 struct RadioLive {
@@ -43,4 +43,4 @@ struct RadioLive {
 // clients should connect: the configured address, reached through the VPN.
 QList<PayloadField> announcementFields(const RadioLive &radio, const QString &ip, quint16 port);
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -2,7 +2,7 @@
 
 #include <QTcpSocket>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
@@ -127,4 +127,4 @@ void RadioTracker::setState(State state)
     emit stateChanged();
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

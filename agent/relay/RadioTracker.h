@@ -3,7 +3,7 @@
 #include "ApiConversation.h"
 #include "Backoff.h"
 #include "KeepAliveClock.h"
-#include "radioaddress.h"
+#include "agent/RadioAddress.h"
 
 #include <QObject>
 #include <QTimer>
@@ -12,7 +12,7 @@
 
 class QTcpSocket;
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Keeps one API connection to one radio: connects, learns who it is, follows its
 // status, checks it still answers, and reconnects with a growing back-off.
@@ -56,4 +56,4 @@ private:
     QString m_lastError;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -1,64 +1,61 @@
 #include "RelayConfig.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "config/Document.h"
 
-#include <cmath>
 #include <limits>
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
-QString textMember(const QJsonObject &entry, const char *key)
+QString describe(const document::Problem &problem)
 {
-    const QJsonValue value = entry.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
+    switch (problem.kind) {
+    case document::Problem::Kind::NotAnObject:
+        return QStringLiteral("the top level is not an object");
+    case document::Problem::Kind::NoRadios:
+        return QStringLiteral("there is no \"radios\" list");
+    case document::Problem::Kind::RadiosNotAnArray:
+        return QStringLiteral("\"radios\" is not a list");
+    case document::Problem::Kind::RadioNotAnObject:
+        return QStringLiteral("radio %1 in \"radios\" is not an object").arg(problem.index + 1);
+    }
+    return QStringLiteral("it is not a usable document");
 }
 
 } // namespace
 
-int broadcastInterval(const QJsonObject &document)
+int broadcastInterval(const platform::JsonObject &document)
 {
-    const QJsonValue value = document.value(QLatin1String("broadcastIntervalMs"));
-    if (!value.isDouble())
-        return kDefaultBroadcastIntervalMs;
-    const double ms = value.toDouble();
-    if (!(ms >= 1) || ms != std::floor(ms) || ms > std::numeric_limits<int>::max())
-        return kDefaultBroadcastIntervalMs;
-    return static_cast<int>(ms);
+    const std::optional<qint64> ms = document.value(document::key::broadcastIntervalMs).toInteger();
+    if (!ms || *ms < 1 || *ms > std::numeric_limits<int>::max())
+        return document::defaultBroadcastIntervalMs;
+    return static_cast<int>(*ms);
 }
 
 std::variant<RelayConfig, QString> readRelayConfig(const QByteArray &text)
 {
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QStringLiteral("not valid JSON: %1 at character %2").arg(error.errorString()).arg(error.offset);
-    if (!json.isObject())
-        return QStringLiteral("the top level is not an object");
-    const QJsonObject document = json.object();
-    const QJsonValue radios = document.value(QLatin1String("radios"));
-    if (!radios.isArray())
-        return QStringLiteral("\"radios\" is missing or not a list");
+    auto parsed = platform::parseJson(text);
+    if (const auto *error = std::get_if<platform::Error>(&parsed))
+        return error->localizedDescription();
+    const platform::JsonValue &value = std::get<platform::JsonValue>(parsed);
+    if (const std::optional<document::Problem> problem = document::problem(value))
+        return describe(*problem);
 
     RelayConfig config;
-    config.broadcastIntervalMs = broadcastInterval(document);
-    const QJsonArray list = radios.toArray();
-    for (const QJsonValue &value : list) {
-        if (!value.isObject())
-            return QStringLiteral("an element of \"radios\" is not an object");
+    config.broadcastIntervalMs = broadcastInterval(value.toObject());
+    const QList<platform::JsonObject> entries = document::usableRadios(value).value_or(QList<platform::JsonObject>());
+    for (const platform::JsonObject &entry : entries) {
         RelayRadio radio;
-        radio.entry = value.toObject();
-        radio.address = textMember(radio.entry, "ipAddress");
+        radio.entry = entry;
+        radio.address = document::textMember(entry, document::key::ipAddress).value_or(QString());
         radio.endpoint = agent::parseRadioEndpoint(radio.address);
-        radio.enabled = radio.entry.value(QLatin1String("enabled")) == QJsonValue(true);
-        radio.serialNumber = textMember(radio.entry, "serialNumber");
-        radio.name = textMember(radio.entry, "name");
+        radio.enabled = document::isEnabled(entry);
+        radio.serialNumber = document::textMember(entry, document::key::serialNumber).value_or(QString());
+        radio.name = document::textMember(entry, document::key::name).value_or(QString());
         config.radios.append(radio);
     }
     return config;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

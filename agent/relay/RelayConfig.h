@@ -1,24 +1,22 @@
 #pragma once
 
-#include "radioaddress.h"
+#include "agent/RadioAddress.h"
+#include "platform/Json.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
 #include <variant>
 
-namespace tarnwick::relay {
-
-inline constexpr int kDefaultBroadcastIntervalMs = 3000;
+namespace relay {
 
 // One configured radio as the relay sees it. `entry` is the whole entry as
 // written, so an entry that did not change can be told from one that did.
 struct RelayRadio {
-    QJsonObject entry;
-    QString address;                             // "ipAddress" as written
+    platform::JsonObject entry;
+    QString address;                              // "ipAddress" as written
     std::optional<agent::RadioEndpoint> endpoint; // nothing when the address is not usable
     bool enabled = false;
     QString serialNumber;
@@ -26,14 +24,14 @@ struct RelayRadio {
 };
 
 struct RelayConfig {
-    int broadcastIntervalMs = kDefaultBroadcastIntervalMs;
+    int broadcastIntervalMs = 3000;
     QList<RelayRadio> radios;
 };
 
-// 3000 unless the value is a positive integer that fits an int.
-int broadcastInterval(const QJsonObject &document);
+// The document's interval, or 3000 unless it is a positive integer that fits an int.
+int broadcastInterval(const platform::JsonObject &document);
 
 // The configuration in a usable document, or what is wrong with the text.
 std::variant<RelayConfig, QString> readRelayConfig(const QByteArray &text);
 
-} // namespace tarnwick::relay
+} // namespace relay

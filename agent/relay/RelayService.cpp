@@ -2,7 +2,7 @@
 
 #include "Log.h"
 
-namespace tarnwick::relay {
+namespace relay {
 
 namespace {
 
@@ -186,4 +186,4 @@ void RelayService::publish()
     m_publisher.publish(reports);
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

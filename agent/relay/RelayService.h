@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // The relay: one tracker per enabled radio, one announcer for those that answer,
 // the configuration watcher, and the published view of it all.
@@ -63,4 +63,4 @@ private:
     bool m_haveConfig = false;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-namespace tarnwick::relay {
+namespace relay {
 
 int runRelay(const QString &configPath)
 {
@@ -31,4 +31,4 @@ int runRelay(const QString &configPath)
     return QCoreApplication::exec();
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

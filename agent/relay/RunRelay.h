@@ -2,9 +2,9 @@
 
 #include <QString>
 
-namespace tarnwick::relay {
+namespace relay {
 
 // Runs the relay for the configuration at `configPath` until SIGTERM or SIGINT; the exit status.
 int runRelay(const QString &configPath);
 
-} // namespace tarnwick::relay
+} // namespace relay

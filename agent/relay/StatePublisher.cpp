@@ -1,27 +1,26 @@
 #include "StatePublisher.h"
 
 #include "Log.h"
+#include "config/Document.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 
-namespace tarnwick::relay {
+namespace relay {
 
 QByteArray statusDocument(const QList<RadioReport> &radios)
 {
-    QJsonArray list;
+    platform::JsonArray list;
     for (const RadioReport &radio : radios)
-        list.append(QJsonObject{
-            {QStringLiteral("ipAddress"), radio.ipAddress},
-            {QStringLiteral("serialNumber"), radio.serialNumber},
-            {QStringLiteral("name"), radio.name},
+        list.append(platform::JsonObject{
+            {document::key::ipAddress, radio.ipAddress},
+            {document::key::serialNumber, radio.serialNumber},
+            {document::key::name, radio.name},
             {QStringLiteral("state"), radio.state},
             {QStringLiteral("since"), radio.since.toUTC().toString(Qt::ISODate)},
             {QStringLiteral("lastError"), radio.lastError},
         });
-    return platform::writeJson(QJsonObject{{QStringLiteral("radios"), list}}).value_or(QByteArray());
+    return platform::writeJson(platform::JsonObject{{document::key::radios, list}}).value_or(QByteArray());
 }
 
 bool StatePublisher::publish(const QList<RadioReport> &radios)
@@ -37,4 +36,4 @@ bool StatePublisher::publish(const QList<RadioReport> &radios)
     return true;
 }
 
-} // namespace tarnwick::relay
+} // namespace relay

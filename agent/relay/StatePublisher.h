@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-namespace tarnwick::relay {
+namespace relay {
 
 struct RadioReport {
     QString ipAddress;
@@ -37,4 +37,4 @@ private:
     QByteArray m_written;
 };
 
-} // namespace tarnwick::relay
+} // namespace relay

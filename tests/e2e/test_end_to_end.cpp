@@ -53,9 +53,7 @@ void EndToEndTest::addARadioThenLeaveItOut()
     QVERIFY2(address.startsWith(QStringLiteral("127.0.0.1:")), qPrintable(address));
 
     TestPlaces test;
-    platform::Places places = platform::Places::forBundle(QStringLiteral(TARNWICK_BUNDLE), test.places.home, test.places.temp, 501);
-    places.launchctl = test.places.launchctl;
-    AppDelegate delegate(places);
+    AppDelegate delegate(test.places.withBundle(QStringLiteral(TARNWICK_BUNDLE)));
     delegate.applicationDidFinishLaunching();
     QSignalSpy saved(&delegate, &AppDelegate::saveFinished);
 

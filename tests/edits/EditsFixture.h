@@ -21,7 +21,7 @@ inline const QString discoveryFailed = QStringLiteral("Discovery failed; no entr
 inline const QString invalidConfiguration
     = QStringLiteral("The operation couldn\u2019t be completed. (Invalid configuration error 1.)");
 
-inline QByteArray written(const QJsonObject &document)
+inline QByteArray written(const platform::JsonObject &document)
 {
     return platform::writeJson(document).value();
 }

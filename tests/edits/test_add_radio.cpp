@@ -3,7 +3,6 @@
 #include "Modal.h"
 #include "Render.h"
 
-#include <QJsonArray>
 #include <QLineEdit>
 
 using namespace edits;
@@ -31,7 +30,7 @@ namespace {
 const QString shack = QStringLiteral(R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
   "callsign": "G4TWK", "version": "3.7.4", "ipAddress": "10.8.0.21", "enabled": true})");
 
-QJsonObject object(const QString &json)
+platform::JsonObject object(const QString &json)
 {
     return parsedObject(json.toUtf8());
 }
@@ -42,10 +41,10 @@ QString reading(const QString &address)
 }
 
 // The document with the radio as its last entry.
-QJsonObject appended(const QByteArray &document, const QString &radio)
+platform::JsonObject appended(const QByteArray &document, const QString &radio)
 {
-    QJsonObject result = parsedObject(document);
-    QJsonArray radios = result.value("radios").toArray();
+    platform::JsonObject result = parsedObject(document);
+    platform::JsonArray radios = result.value("radios").toArray();
     radios.append(object(radio));
     result.insert("radios", radios);
     return result;
@@ -113,7 +112,7 @@ void AddRadioTest::withRadio_data()
                                     << "listed";
     QTest::newRow("probe failed") << R"({"radios": []})" << "fails" << "error: No radio answers";
     QTest::newRow("probe failure comes before the draft") << "not json" << "fails" << "error: No radio answers";
-    QTest::newRow("not JSON") << "{\"radios\": [" << radio << "error: QJsonParseError";
+    QTest::newRow("not JSON") << "{\"radios\": [" << radio << "error: JSONParseError";
     QTest::newRow("top level is an array") << R"([{"radios": []}])" << radio << "error: Invalid configuration";
     QTest::newRow("no radios") << R"({"broadcastIntervalMs": 3000})" << radio << "error: Invalid configuration";
     QTest::newRow("radios is an object") << R"({"radios": {}})" << radio << "error: Invalid configuration";
@@ -138,7 +137,7 @@ void AddRadioTest::withRadio()
         if (error->domain == "Invalid configuration")
             QCOMPARE(error->localizedDescription(), invalidConfiguration);
     } else {
-        const auto *document = std::get_if<QJsonObject>(&result);
+        const auto *document = std::get_if<platform::JsonObject>(&result);
         QVERIFY(document);
         QCOMPARE(*document, object(expected));
     }
@@ -279,7 +278,7 @@ void AddRadioTest::outcomes()
         return;
     }
     // Appended and written, and the save under way before the add has finished.
-    const QJsonObject expected = appended(config, shack);
+    const platform::JsonObject expected = appended(config, shack);
     QVERIFY(watch.shown().isEmpty());
     QCOMPARE(delegate.editor.toUtf8(), written(expected));
     QCOMPARE(delegate.entries.last(), object(shack));
@@ -337,3 +336,4 @@ void AddRadioTest::draftChangedDuringTheProbe()
 
 QTEST_MAIN(AddRadioTest)
 #include "test_add_radio.moc"
+#include "platform/Json.h"

@@ -1,7 +1,6 @@
 #include "EditsFixture.h"
 #include "Modal.h"
 
-#include <QJsonArray>
 
 using namespace edits;
 
@@ -44,8 +43,8 @@ void ChangeRoadTest::addedRadioIsCommitted()
     QCOMPARE(calls[1].mid(0, 3), (QStringList{"--config", window.test.configPath(), "--import"}));
     QVERIFY(!QFileInfo::exists(calls[1].value(3))); // the document handed over is gone
 
-    QJsonObject expected = parsedObject(file);
-    QJsonArray radios = expected.value("radios").toArray();
+    platform::JsonObject expected = parsedObject(file);
+    platform::JsonArray radios = expected.value("radios").toArray();
     radios.append(parsedObject(details.toUtf8()));
     expected.insert("radios", radios);
     QCOMPARE(window.service.imported(), written(expected));
@@ -55,3 +54,4 @@ void ChangeRoadTest::addedRadioIsCommitted()
 
 QTEST_MAIN(ChangeRoadTest)
 #include "test_change_road.moc"
+#include "platform/Json.h"

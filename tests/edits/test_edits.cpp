@@ -2,7 +2,6 @@
 #include "Modal.h"
 
 #include <QCheckBox>
-#include <QJsonArray>
 #include <QListView>
 
 using namespace edits;
@@ -14,6 +13,8 @@ class EditsTest : public QObject {
 private slots:
     void toggleWritesOnlyEnabled_data();
     void toggleWritesOnlyEnabled();
+    void numbersSurviveAToggle_data();
+    void numbersSurviveAToggle();
     void removalKeepsTheRow_data();
     void removalKeepsTheRow();
     void nothingHappensWhileBusy_data();
@@ -63,9 +64,9 @@ void EditsTest::toggleWritesOnlyEnabled()
     delegate.selectRow(row);
     QCOMPARE(delegate.enabledButton->isChecked(), !enabled);
 
-    QJsonObject expected = parsedObject(twoRadios());
-    QJsonArray radios = expected.value("radios").toArray();
-    QJsonObject radio = radios.at(row).toObject();
+    platform::JsonObject expected = parsedObject(twoRadios());
+    platform::JsonArray radios = expected.value("radios").toArray();
+    platform::JsonObject radio = radios.at(row).toObject();
     radio.insert("enabled", enabled);
     radios.replace(row, radio);
     expected.insert("radios", radios);
@@ -84,6 +85,38 @@ void EditsTest::toggleWritesOnlyEnabled()
     QCOMPARE(window.service.imported(), written(expected));
     QCOMPARE(delegate.selectedRow(), row);
     QCOMPARE(delegate.enabledButton->isChecked(), enabled);
+}
+
+void EditsTest::numbersSurviveAToggle_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    for (const char *number : {"18446744073709551615", "123456789012345678901234567890", "-9223372036854775809", "-42", "-0.0",
+                               "-0", "1.0", "1e2", "1E+2", "0.1", "2.50", "6.02e-23"})
+        QTest::newRow(number) << QByteArray(number);
+}
+
+void EditsTest::numbersSurviveAToggle()
+{
+    QFETCH(QByteArray, number);
+    const QString n = QString::fromLatin1(number);
+    // At the top level, in the toggled entry, and in an array inside it.
+    const QByteArray file = QStringLiteral(R"({"broadcastIntervalMs": %1, "radios": [{"ipAddress": "10.8.0.21", "name": "Shack",
+        "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4",
+        "enabled": true, "offset": %1, "steps": [%1]}]})")
+                                .arg(n)
+                                .toUtf8();
+    BuiltWindow window(file);
+    AppDelegate &delegate = window.open();
+    delegate.selectRow(0);
+    QVERIFY(window.saveAndWait([&] { delegate.enabledButton->click(); }));
+    QCOMPARE(delegate.status->text(), saved);
+
+    const QByteArray committed = window.service.imported();
+    QVERIFY2(committed.contains("\"broadcastIntervalMs\": " + number + ",\n"), committed.constData());
+    QVERIFY2(committed.contains("\"offset\": " + number + ",\n"), committed.constData());
+    const platform::JsonObject radio = parsedObject(committed).value("radios").toArray().at(0).toObject();
+    QCOMPARE(radio.value("steps").toArray().at(0).numberText(), number);
+    QCOMPARE(radio.value("enabled"), platform::JsonValue(false));
 }
 
 void EditsTest::removalKeepsTheRow_data()
@@ -119,7 +152,7 @@ void EditsTest::removalKeepsTheRow()
     else
         QCOMPARE(delegate.detailTitle->text(), left.at(selected));
 
-    const QJsonObject committed = parsedObject(window.service.imported());
+    const platform::JsonObject committed = parsedObject(window.service.imported());
     QVERIFY(committed.value("radios").isArray()); // emptied, never dropped
     QCOMPARE(committed.value("radios").toArray().size(), left.size());
     QCOMPARE(committed.value("owner").toString(), QStringLiteral("club"));
@@ -149,7 +182,7 @@ void EditsTest::nothingHappensWhileBusy()
     QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
 
     const QString draft = delegate.editor;
-    const QList<QJsonObject> entries = delegate.entries;
+    const QList<platform::JsonObject> entries = delegate.entries;
     {
         ModalWatch watch(delegate);
         if (action == "toggle") {
@@ -248,7 +281,7 @@ void EditsTest::deleteConfig()
         QVERIFY(window.service.calls().isEmpty());
         return;
     }
-    const QJsonObject empty = parsedObject(R"({"broadcastIntervalMs": 3000, "radios": []})");
+    const platform::JsonObject empty = parsedObject(R"({"broadcastIntervalMs": 3000, "radios": []})");
     QCOMPARE(delegate.editor.toUtf8(), written(empty));
     QVERIFY(delegate.entries.isEmpty());
     QCOMPARE(delegate.status->text(), checking);
@@ -260,3 +293,4 @@ void EditsTest::deleteConfig()
 
 QTEST_MAIN(EditsTest)
 #include "test_edits.moc"
+#include "platform/Json.h"

@@ -98,7 +98,9 @@ void ImportTest::refusedFiles_data()
     QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})") << "^" + invalid + "$";
     QTest::newRow("a radio that is not an object") << QByteArray(R"({"radios": [{}, 7]})") << "^" + invalid + "$";
     QTest::newRow("not JSON") << QByteArray("radios = 10.8.0.21\n")
-                              << R"(^Cannot read file: Error Domain=QJsonParseError Code=\d+ "JSON text is not valid: .+"$)";
+                              << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)";
+    QTest::newRow("a raw control character") << QByteArray("{\"radios\": [{\"name\": \"a\x01" "b\"}]}")
+                                             << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)";
     QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)";
 }
 

@@ -1,6 +1,8 @@
 #include "config/Document.h"
 #include "platform/Json.h"
+#include "platform/Text.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -19,6 +21,9 @@ private slots:
     void numbersSurviveARewrite_data();
     void numbersSurviveARewrite();
     void writerSortsKeysAtEveryLevel();
+    void stringsAreWrittenAsBefore();
+    void nonJsonIsRefused_data();
+    void nonJsonIsRefused();
     void writerRefusesScalars_data();
     void writerRefusesScalars();
     void emptyDocumentHasItsTwoMembers();
@@ -26,17 +31,17 @@ private slots:
 
 namespace {
 
-QJsonValue parsed(const QByteArray &text)
+platform::JsonValue parsed(const QByteArray &text)
 {
     const auto result = platform::parseJson(text);
-    const auto *value = std::get_if<QJsonValue>(&result);
+    const auto *value = std::get_if<platform::JsonValue>(&result);
     if (!value)
         qFatal("fixture is not JSON: %s", text.constData());
     return *value;
 }
 
 // An entry holding one member, written as JSON text ("" leaves it out).
-QJsonObject entryWith(const QByteArray &key, const QByteArray &valueText)
+platform::JsonObject entryWith(const QByteArray &key, const QByteArray &valueText)
 {
     if (valueText.isEmpty())
         return {};
@@ -73,7 +78,7 @@ void DocumentTest::usability()
     QFETCH(int, radios);
 
     const auto result = platform::parseJson(text.toUtf8());
-    const auto *value = std::get_if<QJsonValue>(&result);
+    const auto *value = std::get_if<platform::JsonValue>(&result);
     const auto usable = value ? document::usableRadios(*value) : std::nullopt;
     QCOMPARE(usable.has_value(), radios >= 0);
     if (usable)
@@ -83,7 +88,7 @@ void DocumentTest::usability()
 
 void DocumentTest::listedRadiosKeepOrderAndMembers()
 {
-    const QList<QJsonObject> radios = document::listedRadios(QStringLiteral(
+    const QList<platform::JsonObject> radios = document::listedRadios(QStringLiteral(
         R"({"radios": [{"name": "Zulu", "extra": {"b": [1, 2]}}, {"name": "Alpha"}, {"name": "Mike", "enabled": true}]})"));
     QCOMPARE(radios.size(), 3);
     QCOMPARE(radios.at(0).value("name").toString(), QStringLiteral("Zulu"));
@@ -158,7 +163,8 @@ void DocumentTest::numbersSurviveARewrite_data()
     QTest::newRow("largest 64-bit") << QByteArray("9223372036854775807") << QByteArray("9223372036854775807");
     QTest::newRow("smallest 64-bit") << QByteArray("-9223372036854775808") << QByteArray("-9223372036854775808");
     QTest::newRow("fraction") << QByteArray("0.1") << QByteArray("0.1");
-    QTest::newRow("whole fraction") << QByteArray("3000.0") << QByteArray("3000");
+    QTest::newRow("whole fraction") << QByteArray("3000.0") << QByteArray("3000.0");
+    QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551616") << QByteArray("18446744073709551616");
 }
 
 void DocumentTest::numbersSurviveARewrite()
@@ -167,7 +173,7 @@ void DocumentTest::numbersSurviveARewrite()
     QFETCH(QByteArray, written);
 
     // At the top level and deep inside an entry, as a rewrite carries them.
-    const QJsonValue document = parsed(R"({"broadcastIntervalMs": )" + read + R"(, "radios": [{"relay": {"port": )" + read + "}}]}");
+    const platform::JsonValue document = parsed(R"({"broadcastIntervalMs": )" + read + R"(, "radios": [{"relay": {"port": )" + read + "}}]}");
     const std::optional<QString> text = document::draftText(document);
     QVERIFY(text);
     QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": ") + QString::fromUtf8(written) + QLatin1Char(',')), qPrintable(*text));
@@ -177,7 +183,7 @@ void DocumentTest::numbersSurviveARewrite()
 
 void DocumentTest::writerSortsKeysAtEveryLevel()
 {
-    const QJsonValue document = parsed(R"({
+    const platform::JsonValue document = parsed(R"({
         "radios": [{"name": "B", "enabled": false, "zone": {"y": 1, "x": [{"d": 1, "c": 2}]}}, {"name": "A"}],
         "broadcastIntervalMs": 1500,
         "Alpha": "upper case sorts first"
@@ -209,18 +215,73 @@ void DocumentTest::writerSortsKeysAtEveryLevel()
 )"));
 }
 
+void DocumentTest::stringsAreWrittenAsBefore()
+{
+    // Qt's writer wrote the drafts until now: every character it escaped, and none it did not, stays so.
+    QString every;
+    for (char16_t unit = 1; unit < 0x80; ++unit)
+        every += QChar(unit);
+    every += QStringLiteral(u"\u00e9\u2028\u2029\ufeff\U0001F600\u25cf");
+    const QByteArray ours = platform::writeJson(platform::JsonArray{every}, platform::JsonLayout::Compact).value();
+    QCOMPARE(ours, QJsonDocument(QJsonArray{every}).toJson(QJsonDocument::Compact));
+    QCOMPARE(parsed(ours).toArray().at(0).toString(), every);
+}
+
+void DocumentTest::nonJsonIsRefused_data()
+{
+    // Each in an otherwise usable document that names one radio.
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("json");
+
+    QTest::newRow("raw tab in a string") << QByteArray("\"a\tb\"") << false;
+    QTest::newRow("raw control character") << QByteArray("\"a\x01" "b\"") << false;
+    QTest::newRow("raw line feed") << QByteArray("\"a\nb\"") << false;
+    QTest::newRow("raw NUL") << QByteArray("\"a\0b\"", 5) << false;
+    QTest::newRow("fraction without leading digit") << QByteArray(".5") << false;
+    QTest::newRow("fraction without digits") << QByteArray("1.") << false;
+    QTest::newRow("hex escape") << QByteArray(R"("\x41")") << false;
+    QTest::newRow("lone high surrogate") << QByteArray(R"("\ud800")") << false;
+    QTest::newRow("lone low surrogate") << QByteArray(R"("\udc00")") << false;
+    QTest::newRow("high surrogate then a letter") << QByteArray(R"("\ud800\u0041")") << false;
+    QTest::newRow("surrogate in UTF-8") << QByteArray("\"\xed\xa0\x80\"") << false;
+    QTest::newRow("leading zero") << QByteArray("01") << false;
+    QTest::newRow("plus sign") << QByteArray("+1") << false;
+    QTest::newRow("single quotes") << QByteArray("'a'") << false;
+    QTest::newRow("NaN") << QByteArray("NaN") << false;
+
+    QTest::newRow("escaped NUL") << QByteArray(R"("a\u0000b")") << true;
+    QTest::newRow("surrogate pair") << QByteArray(R"("\ud83d\ude00")") << true;
+    QTest::newRow("negative zero") << QByteArray("-0") << true;
+    QTest::newRow("exponent with sign") << QByteArray("1E+2") << true;
+}
+
+void DocumentTest::nonJsonIsRefused()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, json);
+
+    const QByteArray text = R"({"radios": [{"name": "Shack", "note": )" + value + "}]}";
+    const auto result = platform::parseJson(text);
+    QCOMPARE(std::holds_alternative<platform::JsonValue>(result), json);
+    if (!json)
+        QCOMPARE(std::get<platform::Error>(result).domain, QStringLiteral("JSONParseError"));
+    // A broken file shows no radios, so none can be edited and saved (a draft is always valid UTF-8).
+    if (const std::optional<QString> draft = platform::decodeUtf8Strict(text))
+        QCOMPARE(document::listedRadios(*draft).size(), json ? 1 : 0);
+}
+
 void DocumentTest::writerRefusesScalars_data()
 {
-    QTest::addColumn<QJsonValue>("value");
-    QTest::newRow("number") << QJsonValue(3000);
-    QTest::newRow("string") << QJsonValue(QStringLiteral("{}"));
-    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
-    QTest::newRow("undefined") << QJsonValue(QJsonValue::Undefined);
+    QTest::addColumn<platform::JsonValue>("value");
+    QTest::newRow("number") << platform::JsonValue(3000);
+    QTest::newRow("string") << platform::JsonValue(QStringLiteral("{}"));
+    QTest::newRow("null") << platform::JsonValue(nullptr);
+    QTest::newRow("undefined") << platform::JsonValue();
 }
 
 void DocumentTest::writerRefusesScalars()
 {
-    QFETCH(QJsonValue, value);
+    QFETCH(platform::JsonValue, value);
     QVERIFY(!document::draftText(value));
 }
 
@@ -229,9 +290,9 @@ void DocumentTest::emptyDocumentHasItsTwoMembers()
     const std::optional<QString> text = document::draftText(document::emptyDocument());
     QVERIFY(text);
     QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": 3000,")), qPrintable(*text));
-    const QJsonObject reread = parsed(text->toUtf8()).toObject();
+    const platform::JsonObject reread = parsed(text->toUtf8()).toObject();
     QCOMPARE(reread.keys(), QStringList({QStringLiteral("broadcastIntervalMs"), QStringLiteral("radios")}));
-    QCOMPARE(reread.value("radios"), QJsonValue(QJsonArray()));
+    QCOMPARE(reread.value("radios"), platform::JsonValue(platform::JsonArray()));
     QCOMPARE(document::usableRadios(reread)->size(), 0);
 }
 

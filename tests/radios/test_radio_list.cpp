@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
@@ -98,13 +96,13 @@ struct Launched {
 
 QByteArray radios(int count)
 {
-    QJsonArray list;
+    platform::JsonArray list;
     for (int i = 0; i < count; ++i)
-        list.append(QJsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
+        list.append(platform::JsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
                                 {"ipAddress", QStringLiteral("10.8.%1.%2").arg(i / 250).arg(i % 250 + 1)},
                                 {"serialNumber", QStringLiteral("1000-0000-0000-%1").arg(i, 4, 10, QLatin1Char('0'))},
                                 {"enabled", i % 2 == 0}});
-    return QJsonDocument(QJsonObject{{"broadcastIntervalMs", 3000}, {"radios", list}}).toJson();
+    return *platform::writeJson(platform::JsonObject{{"broadcastIntervalMs", 3000}, {"radios", list}});
 }
 
 QString emptyDocumentText()
@@ -368,9 +366,10 @@ void RadioListTest::reloadKeepsTheTextUntilARewrite()
     QCOMPARE(app.title(0), QStringLiteral("Shack"));
     QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
 
-    app.d.json(QJsonDocument::fromJson(app.d.editor.toUtf8()).object());
+    app.d.json(std::get<platform::JsonValue>(platform::parseJson(app.d.editor.toUtf8())));
+    // Laid out anew, but the number as it was written.
     QCOMPARE(app.d.editor, QStringLiteral(R"({
-    "broadcastIntervalMs": 1500,
+    "broadcastIntervalMs": 1500.0,
     "radios": [
         {
             "enabled": true,
@@ -393,7 +392,7 @@ void RadioListTest::rewriteKeepsWhatItDoesNotOwn()
 
     // A rewrite as the radio edits make one: the list, changed, goes back into the document.
     app.d.entries[1].insert(QStringLiteral("enabled"), true);
-    QJsonObject document = QJsonDocument::fromJson(app.d.editor.toUtf8()).object();
+    platform::JsonObject document = std::get<platform::JsonValue>(platform::parseJson(app.d.editor.toUtf8())).toObject();
     document.insert(QStringLiteral("radios"), document::toArray(app.d.entries));
     app.d.json(document);
 
@@ -440,7 +439,7 @@ void RadioListTest::failedRewriteKeepsTheDraft()
     const QString before = app.d.editor;
     app.d.table->setCurrentIndex(app.d.table->model()->index(1, 0));
 
-    app.d.json(QJsonValue(QStringLiteral("not a document")));
+    app.d.json(platform::JsonValue(QStringLiteral("not a document")));
     QCOMPARE(app.d.editor, before);
     QCOMPARE(app.rows(), 2);
     QCOMPARE(app.selection().first().row(), 1);
@@ -461,7 +460,7 @@ void RadioListTest::showFilesOpensTheDataFolder()
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
     Launched app;
-    const QString folder = app.test.places.inHome(QStringLiteral("Library/Application Support/TarnwickPro"));
+    const QString folder = app.test.places.configFolder;
     if (folderExists)
         app.load(radios(1));
     const QString statusBefore = app.d.status->text();
@@ -517,3 +516,4 @@ void RadioListTest::tenThousandRadiosDrawnOnDemand()
 
 QTEST_MAIN(RadioListTest)
 #include "test_radio_list.moc"
+#include "platform/Json.h"

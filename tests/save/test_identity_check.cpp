@@ -1,8 +1,6 @@
 #include "config/IdentityCheck.h"
 #include "platform/Json.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QtTest>
 
 // The check on its own, against a probe that answers from a table.
@@ -19,13 +17,13 @@ namespace {
 
 const QString serial = QStringLiteral("1019-4321-66AB-77CD");
 
-QJsonObject parsedObject(const QString &json)
+platform::JsonObject parsedObject(const QString &json)
 {
-    QJsonParseError status;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &status);
-    if (status.error != QJsonParseError::NoError || !document.isObject())
+    const auto parsed = platform::parseJson(json.toUtf8());
+    const auto *value = std::get_if<platform::JsonValue>(&parsed);
+    if (!value || !value->isObject())
         qFatal("fixture is not a JSON object: %s", qPrintable(json));
-    return document.object();
+    return value->toObject();
 }
 
 // A radio whose details are all on record, with members the check must leave alone.
@@ -43,13 +41,13 @@ QString document(const QStringList &radios)
 
 // What the probe tells about a radio: a string stands for an error with that text.
 struct Answers {
-    QJsonObject byAddress;
+    platform::JsonObject byAddress;
     QStringList probed;
 
     probe::Outcome operator()(const QString &address)
     {
         probed.append(address);
-        const QJsonValue answer = byAddress.value(address);
+        const platform::JsonValue answer = byAddress.value(address);
         if (answer.isObject())
             return answer.toObject();
         return platform::Error{answer.toString(), 7, QStringLiteral("probe said ") + answer.toString()};
@@ -159,16 +157,16 @@ void IdentityCheckTest::outcomes()
     const identity::Outcome outcome = identity::check(snapshot, std::ref(probe));
     QCOMPARE(probe.probed, probed);
 
-    const QJsonObject want = parsedObject(expected);
+    const platform::JsonObject want = parsedObject(expected);
     if (want.contains(QStringLiteral("domain"))) {
         QVERIFY(std::holds_alternative<platform::Error>(outcome));
-        const platform::Error wantError{want.value("domain").toString(), want.value("code").toInt(),
+        const platform::Error wantError{want.value("domain").toString(), int(want.value("code").toInteger().value_or(0)),
                                         want.value("description").toString()};
         QCOMPARE(std::get<platform::Error>(outcome), wantError);
     } else {
         if (const auto *error = std::get_if<platform::Error>(&outcome))
             QFAIL(qPrintable(error->printed()));
-        QCOMPARE(QJsonDocument::fromJson(std::get<QByteArray>(outcome)).object(), want);
+        QCOMPARE(parsedObject(QString::fromUtf8(std::get<QByteArray>(outcome))), want);
     }
 }
 

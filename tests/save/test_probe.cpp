@@ -4,7 +4,6 @@
 #include "TestPlaces.h"
 
 #include <QFile>
-#include <QJsonDocument>
 #include <QtTest>
 
 // The discover job run against a fake service executable whose output and
@@ -64,6 +63,10 @@ void ProbeTest::outcomes_data()
     QTest::newRow("a bare number") << "echo 42" << Kind::ParseError << "42";
     QTest::newRow("a bare string") << R"(echo '"FLEX-6600"')" << Kind::ParseError << "\"FLEX-6600\"";
     QTest::newRow("a truncated object") << R"(printf '{"name": "Sha')" << Kind::ParseError << "{\"name\": \"Sha";
+    // Text Qt's parser took for JSON: a radio's details must be JSON.
+    QTest::newRow("half a surrogate pair") << R"(echo '{"name":"\udc00"}')" << Kind::ParseError << R"({"name":"\udc00"})";
+    QTest::newRow("a raw tab in a string") << R"(printf '{"name":"a\tb"}\n')" << Kind::ParseError << "{\"name\":\"a\tb\"}";
+    QTest::newRow("a number without its zero") << R"(echo '{"slices":.5}')" << Kind::ParseError << R"({"slices":.5})";
 }
 
 void ProbeTest::outcomes()
@@ -80,8 +83,8 @@ void ProbeTest::outcomes()
     case Kind::Details: {
         if (const auto *error = std::get_if<platform::Error>(&outcome))
             QFAIL(qPrintable(error->printed()));
-        const QJsonObject details = std::get<QJsonObject>(outcome);
-        QCOMPARE(details, QJsonDocument::fromJson(expected.toUtf8()).object());
+        const platform::JsonObject details = std::get<platform::JsonObject>(outcome);
+        QCOMPARE(platform::JsonValue(details), std::get<platform::JsonValue>(platform::parseJson(expected.toUtf8())));
         QVERIFY(!details.isEmpty());
         break;
     }
@@ -94,7 +97,7 @@ void ProbeTest::outcomes()
         const auto parserSays = platform::parseJson(expected.toUtf8());
         QVERIFY(std::holds_alternative<platform::Error>(parserSays));
         QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(parserSays));
-        QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("QJsonParseError"));
+        QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("JSONParseError"));
         break;
     }
     }
@@ -114,7 +117,7 @@ void ProbeTest::addressIsPassedOnUnchanged()
     QFETCH(QString, address);
     TestPlaces test;
     test.service->setBehaviour(QStringLiteral("echo '{}'"));
-    QVERIFY(std::holds_alternative<QJsonObject>(probe::discovery(test.places, address)));
+    QVERIFY(std::holds_alternative<platform::JsonObject>(probe::discovery(test.places, address)));
     QCOMPARE(test.service->calls(), (QList<QStringList>{{QStringLiteral("--discover"), address}}));
 }
 

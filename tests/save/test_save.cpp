@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -142,7 +141,7 @@ void SaveTest::missingDetailsAreReadBeforeTheCommit()
 
     QCOMPARE(delegate.status->text(), saved);
     QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
-    const QJsonObject committed = parsedObject(saving.service.imported());
+    const platform::JsonObject committed = parsedObject(saving.service.imported());
     QCOMPARE(committed.value("radios").toArray().at(1).toObject(), parsedObject(expected.toUtf8()));
     QCOMPARE(committed.value("broadcastIntervalMs").toInteger(), 1500);
     QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
@@ -286,9 +285,9 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
         saving.service.failImports(failure);
     }
     AppDelegate &delegate = saving.open();
-    QJsonObject edited = parsedObject(file);
-    QJsonArray radios = edited.value("radios").toArray();
-    QJsonObject radio = radios.at(0).toObject();
+    platform::JsonObject edited = parsedObject(file);
+    platform::JsonArray radios = edited.value("radios").toArray();
+    platform::JsonObject radio = radios.at(0).toObject();
     radio.insert("enabled", false);
     radios.replace(0, radio);
     edited.insert("radios", radios);

@@ -2,10 +2,12 @@
 #include "app/ServiceButton.h"
 #include "app/Styles.h"
 #include "platform/Identifiers.h"
+#include "platform/ServiceManager.h"
 #include "TestPlaces.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -20,26 +22,18 @@ private slots:
 void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
 {
     TestPlaces test;
-    // Loaded and running only under the lower-case label; only the legacy label has a property list.
-    test.launchctl->setBehaviour(QStringLiteral(
-        "case \"$2\" in\n"
-        "  */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;;\n"
-        "  *) echo 'Could not find service'; exit 113;;\n"
-        "esac").arg(identifiers::serviceLabelLowerCase()));
-    QDir().mkpath(test.places.inHome(QStringLiteral("Library/LaunchAgents")));
-    QFile(test.places.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(identifiers::legacyServiceLabel()))).open(QIODevice::WriteOnly);
+    // Running and set up only under the lower-case label.
+    test.serviceManager->setBehaviour(test.runningUnder(identifiers::serviceLabelLowerCase()));
+    const QString definition = platform::serviceDefinitionFile(test.places, identifiers::serviceLabelLowerCase());
+    QDir().mkpath(QFileInfo(definition).absolutePath());
+    QFile(definition).open(QIODevice::WriteOnly);
 
     AppDelegate delegate(test.places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
     delegate.applicationDidFinishLaunching();
     QVERIFY(checked.wait(20000));
 
-    const QList<QStringList> expected = {
-        {QStringLiteral("print"), QStringLiteral("gui/501/") + identifiers::serviceLabel()},
-        {QStringLiteral("print"), QStringLiteral("gui/501/") + identifiers::serviceLabelLowerCase()},
-        {QStringLiteral("print"), QStringLiteral("gui/501/") + identifiers::legacyServiceLabel()},
-    };
-    QCOMPARE(test.launchctl->calls(), expected);
+    QCOMPARE(test.serviceManager->calls().size(), 3); // every label; the order and words are the status check's tests'
     QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Running"));
     QCOMPARE(delegate.serviceState->palette().color(QPalette::WindowText), styles::systemGreen());
     QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
@@ -52,7 +46,7 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
 void ServiceMonitorTest::busyKeepsTheButtonDisabled()
 {
     TestPlaces test;
-    test.launchctl->respond(QStringLiteral("state = running\n"), 0);
+    test.serviceManager->setBehaviour(test.runningUnder(identifiers::serviceLabel()));
     AppDelegate delegate(test.places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
     delegate.applicationDidFinishLaunching();
@@ -63,7 +57,7 @@ void ServiceMonitorTest::busyKeepsTheButtonDisabled()
 
     // Not running and no radios: the button cannot be used either.
     delegate.busy = false;
-    test.launchctl->respond(QStringLiteral("Could not find service\n"), 113);
+    test.serviceManager->setBehaviour(test.notLoaded());
     delegate.refreshService();
     QVERIFY(checked.wait(20000));
     QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));

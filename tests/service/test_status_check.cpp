@@ -1,77 +1,246 @@
+#include "FakeProgram.h"
+#include "FixtureData.h"
+#include "platform/Identifiers.h"
 #include "service/StatusCheck.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
-using service::LabelAnswer;
+using platform::ServiceManager;
+using platform::ServiceState;
 using service::ServiceStatus;
 
-Q_DECLARE_METATYPE(QList<LabelAnswer>)
+Q_DECLARE_METATYPE(QList<ServiceState>)
 Q_DECLARE_METATYPE(ServiceStatus::Colour)
+Q_DECLARE_METATYPE(ServiceManager)
 
 namespace {
 
-LabelAnswer answer(int status, const QString &output)
+// What one label's service is doing, as either service manager would tell it.
+enum class Situation { NotFound, NotFoundOtherWording, StoppedButEnabled, Running, Waiting, Refused };
+
+struct Answer {
+    int status;
+    const char *output;
+};
+
+Answer launchctlSays(Situation situation)
 {
-    return LabelAnswer{platform::ProcessOutput{status, output}};
+    switch (situation) {
+    case Situation::NotFound:
+    case Situation::StoppedButEnabled:
+        return {113, "Bad request.\nCould not find service \"x\" in domain for port\n"};
+    case Situation::NotFoundOtherWording:
+        return {113, "Could not find specified service\n"};
+    case Situation::Running:
+        return {0, "gui/501/x = {\n\tstate = running\n\tpid = 812\n}\n"};
+    case Situation::Waiting:
+        return {0, "gui/501/x = {\n\tstate = not running\n\tlast exit code = 1\n}\n"};
+    case Situation::Refused:
+        break;
+    }
+    return {5, "Operation not permitted\n"};
 }
 
-const LabelAnswer notLoaded = answer(113, QStringLiteral("Bad request.\nCould not find service \"x\" in domain for port\n"));
-const LabelAnswer notLoadedOld = answer(113, QStringLiteral("Could not find specified service\n"));
-const LabelAnswer running = answer(0, QStringLiteral("gui/501/x = {\n\tstate = running\n}\n"));
-const LabelAnswer waiting = answer(0, QStringLiteral("gui/501/x = {\n\tstate = not running\n}\n"));
-const LabelAnswer strange = answer(5, QStringLiteral("Operation not permitted\n"));
-const LabelAnswer cannotRun = LabelAnswer{std::nullopt};
+Answer systemctlSays(Situation situation)
+{
+    switch (situation) {
+    case Situation::NotFound:
+        return {0, "LoadState=not-found\nActiveState=inactive\nSubState=dead\nUnitFileState=\n"};
+    case Situation::NotFoundOtherWording:
+        return {0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n"};
+    case Situation::StoppedButEnabled:
+        return {0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=enabled\n"};
+    case Situation::Running:
+        return {0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n"};
+    case Situation::Waiting:
+        return {0, "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nUnitFileState=enabled\n"};
+    case Situation::Refused:
+        break;
+    }
+    return {1, "Failed to connect to bus: No medium found\n"};
+}
+
+using Situations = QList<Situation>;
+using Definitions = QList<bool>; // whether each label's definition file exists
+
+// A service manager that answers for each label as the row says.
+QString behaviour(ServiceManager manager, const Situations &situations)
+{
+    const QStringList labels = service::probedLabels();
+    QString script = QStringLiteral("case \"$*\" in\n");
+    for (int index = 0; index < labels.size(); ++index) {
+        const Answer answer = manager == ServiceManager::Launchd ? launchctlSays(situations[index]) : systemctlSays(situations[index]);
+        const QString pattern = manager == ServiceManager::Launchd ? QStringLiteral("*/") + labels[index]
+                                                                   : QStringLiteral("*\" ") + labels[index] + QStringLiteral(".service\"");
+        script += QStringLiteral("  %1) printf '%s' %2; exit %3;;\n")
+                      .arg(pattern, shellQuoted(QString::fromUtf8(answer.output)))
+                      .arg(answer.status);
+    }
+    return script + QStringLiteral("esac\nexit 99");
+}
+
+struct Machine {
+    QTemporaryDir root;
+    platform::Places places;
+    std::unique_ptr<FakeProgram> manager;
+
+    explicit Machine(ServiceManager kind)
+    {
+        const QString home = root.path() + QStringLiteral("/home");
+        const QString bundle = root.path() + QStringLiteral("/TarnwickPro.app");
+        places = kind == ServiceManager::Launchd ? platform::Places::forMacOS(bundle, home, root.path(), 501)
+                                                 : platform::Places::forLinux(bundle, home, root.path(), 501);
+        places.launchctl = root.path() + QStringLiteral("/bin/launchctl");
+        places.systemctl = root.path() + QStringLiteral("/bin/systemctl");
+        manager = std::make_unique<FakeProgram>(kind == ServiceManager::Launchd ? places.launchctl : places.systemctl);
+    }
+
+    void define(const QString &label) const
+    {
+        const QString file = platform::serviceDefinitionFile(places, label);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        writeFile(file, "definition");
+    }
+};
+
+const QString running = QStringLiteral("\u25CF Running");
+const QString restarting = QStringLiteral("\u25CF Starting / restarting");
+const QString unavailable = QStringLiteral("\u25CF Status unavailable");
+const QString stopped = QStringLiteral("\u25CF Stopped");
+const QString disabled = QStringLiteral("\u25CF Disabled");
 
 } // namespace
 
 class StatusCheckTest : public QObject {
     Q_OBJECT
 private slots:
-    void classifies_data();
-    void classifies();
+    void texts_data();
+    void texts();
+    void eitherServiceManager_data();
+    void eitherServiceManager();
+    void asksEachLabelInOrder_data();
+    void asksEachLabelInOrder();
 };
 
-void StatusCheckTest::classifies_data()
+void StatusCheckTest::texts_data()
 {
-    QTest::addColumn<QList<LabelAnswer>>("answers");
+    QTest::addColumn<QList<ServiceState>>("states");
     QTest::addColumn<bool>("startup");
     QTest::addColumn<QString>("state");
     QTest::addColumn<ServiceStatus::Colour>("colour");
-    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("isRunning");
 
     using C = ServiceStatus::Colour;
-    QTest::newRow("running under the lower-case label")
-        << QList{notLoaded, running, notLoaded} << false << QStringLiteral("\u25CF Running") << C::Green << true;
-    QTest::newRow("loaded under the legacy label, not running")
-        << QList{notLoaded, notLoaded, waiting} << false << QStringLiteral("\u25CF Starting / restarting") << C::Orange << false;
-    QTest::newRow("nothing loaded, a property list exists")
-        << QList{notLoaded, notLoadedOld, notLoaded} << true << QStringLiteral("\u25CF Stopped") << C::Secondary << false;
-    QTest::newRow("nothing loaded, no property list")
-        << QList{notLoaded, notLoaded, notLoaded} << false << QStringLiteral("\u25CF Disabled") << C::Secondary << false;
-    QTest::newRow("an unexpected failure, nothing loaded")
-        << QList{notLoaded, strange, notLoaded} << true << QStringLiteral("\u25CF Status unavailable") << C::Orange << false;
-    QTest::newRow("the service manager cannot be run")
-        << QList{cannotRun, cannotRun, cannotRun} << false << QStringLiteral("\u25CF Status unavailable") << C::Orange << false;
-    QTest::newRow("an unexpected failure beside a loaded label")
-        << QList{strange, waiting, notLoaded} << false << QStringLiteral("\u25CF Starting / restarting") << C::Orange << false;
-    QTest::newRow("running is found case-sensitively")
-        << QList{answer(0, QStringLiteral("State = Running")), notLoaded, notLoaded} << false
-        << QStringLiteral("\u25CF Starting / restarting") << C::Orange << false;
+    using S = ServiceState;
+    QTest::newRow("running wins over everything") << QList{S::Unavailable, S::LoadedNotRunning, S::Running} << false << running
+                                                  << C::Green << true;
+    QTest::newRow("loaded wins over unavailable") << QList{S::Unavailable, S::LoadedNotRunning, S::NotLoaded} << true << restarting
+                                                  << C::Orange << false;
+    QTest::newRow("unavailable wins over startup") << QList{S::NotLoaded, S::Unavailable, S::NotLoaded} << true << unavailable
+                                                   << C::Orange << false;
+    QTest::newRow("startup alone") << QList{S::NotLoaded, S::NotLoaded, S::NotLoaded} << true << stopped << C::Secondary << false;
+    QTest::newRow("nothing at all") << QList{S::NotLoaded, S::NotLoaded, S::NotLoaded} << false << disabled << C::Secondary << false;
 }
 
-void StatusCheckTest::classifies()
+void StatusCheckTest::texts()
 {
-    QFETCH(QList<LabelAnswer>, answers);
+    QFETCH(QList<ServiceState>, states);
     QFETCH(bool, startup);
     QFETCH(QString, state);
     QFETCH(ServiceStatus::Colour, colour);
-    QFETCH(bool, running);
-    const ServiceStatus status = service::classify(answers, startup);
+    QFETCH(bool, isRunning);
+    const ServiceStatus status = service::classify(states, startup);
     QCOMPARE(status.stateText, state);
     QCOMPARE(status.colour, colour);
-    QCOMPARE(status.running, running);
-    QCOMPARE(status.startupText, startup ? QStringLiteral("Configured to start at login")
-                                         : QStringLiteral("Automatic startup is not configured"));
+    QCOMPARE(status.running, isRunning);
+    QCOMPARE(status.startupText, startup ? QStringLiteral("Configured to start at login") : QStringLiteral("Automatic startup is not configured"));
+}
+
+void StatusCheckTest::eitherServiceManager_data()
+{
+    QTest::addColumn<ServiceManager>("manager");
+    QTest::addColumn<Situations>("situations");
+    QTest::addColumn<Definitions>("definitions");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("startup");
+
+    using S = Situation;
+    const Definitions none{false, false, false};
+    for (const auto &[manager, name] : {std::pair{ServiceManager::Launchd, "launchctl"}, std::pair{ServiceManager::Systemd, "systemctl"}}) {
+        const auto row = [name](const char *what) -> QTestData & { return QTest::addRow("%s: %s", name, what); };
+        row("running only under the lower-case label") << manager << Situations{S::NotFound, S::Running, S::NotFound} << none
+                                                       << running << false;
+        row("loaded under the legacy label, not running") << manager << Situations{S::NotFound, S::NotFound, S::Waiting} << none
+                                                          << restarting << false;
+        row("nothing loaded, only the legacy label set up")
+            << manager << Situations{S::NotFound, S::NotFoundOtherWording, S::StoppedButEnabled} << Definitions{false, false, true}
+            << stopped << true;
+        row("nothing loaded, nothing set up") << manager << Situations{S::NotFound, S::NotFound, S::NotFound} << none << disabled
+                                              << false;
+        row("a refusal, nothing loaded") << manager << Situations{S::NotFound, S::Refused, S::NotFound} << none << unavailable << false;
+        row("a refusal beside a loaded label") << manager << Situations{S::Refused, S::Waiting, S::NotFound} << none << restarting
+                                               << false;
+    }
+    // A definition file alone: launchd loads it at login, systemd only when the unit is enabled.
+    QTest::newRow("launchctl: a definition, not loaded")
+        << ServiceManager::Launchd << Situations{S::NotFoundOtherWording, S::NotFound, S::NotFound} << Definitions{true, false, false}
+        << stopped << true;
+    QTest::newRow("systemctl: a definition, not enabled")
+        << ServiceManager::Systemd << Situations{S::NotFoundOtherWording, S::NotFound, S::NotFound} << Definitions{true, false, false}
+        << disabled << false;
+    QTest::newRow("systemctl: enabled, but the file is gone")
+        << ServiceManager::Systemd << Situations{S::StoppedButEnabled, S::NotFound, S::NotFound} << none << disabled << false;
+}
+
+void StatusCheckTest::eitherServiceManager()
+{
+    QFETCH(ServiceManager, manager);
+    QFETCH(Situations, situations);
+    QFETCH(Definitions, definitions);
+    QFETCH(QString, state);
+    QFETCH(bool, startup);
+    Machine machine(manager);
+    machine.manager->setBehaviour(behaviour(manager, situations));
+    for (int index = 0; index < definitions.size(); ++index)
+        if (definitions[index])
+            machine.define(service::probedLabels()[index]);
+
+    const ServiceStatus status = service::checkService(machine.places);
+    QCOMPARE(status.stateText, state);
+    QCOMPARE(status.startup, startup);
+    QCOMPARE(machine.manager->calls().size(), 3);
+}
+
+void StatusCheckTest::asksEachLabelInOrder_data()
+{
+    QTest::addColumn<ServiceManager>("manager");
+    QTest::addColumn<QList<QStringList>>("calls");
+    const QString property = QStringLiteral("--property=LoadState,ActiveState,SubState,UnitFileState");
+    QList<QStringList> launchctl;
+    QList<QStringList> systemctl;
+    for (const QString &label : service::probedLabels()) {
+        launchctl.append({QStringLiteral("print"), QStringLiteral("gui/501/") + label});
+        systemctl.append({QStringLiteral("--user"), QStringLiteral("show"), property, label + QStringLiteral(".service")});
+    }
+    QTest::newRow("launchctl") << ServiceManager::Launchd << launchctl;
+    QTest::newRow("systemctl") << ServiceManager::Systemd << systemctl;
+}
+
+void StatusCheckTest::asksEachLabelInOrder()
+{
+    QFETCH(ServiceManager, manager);
+    QFETCH(QList<QStringList>, calls);
+    Machine machine(manager);
+    machine.manager->respond(QStringLiteral("nothing useful"), 1);
+    QCOMPARE(service::checkService(machine.places).stateText, unavailable);
+    QCOMPARE(machine.manager->calls(), calls);
+
+    // A service manager that cannot be started at all counts the same.
+    QVERIFY(QFile::remove(machine.manager->path()));
+    QCOMPARE(service::checkService(machine.places).stateText, unavailable);
 }
 
 QTEST_APPLESS_MAIN(StatusCheckTest)

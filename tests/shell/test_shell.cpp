@@ -41,13 +41,13 @@ struct HeldLaunch {
 
     HeldLaunch()
     {
-        test.launchctl->setBehaviour(QStringLiteral("gate check\nprintf 'Could not find service'\nexit 113"));
+        test.serviceManager->setBehaviour(QStringLiteral("gate check\n") + test.notLoaded());
         delegate = std::make_unique<AppDelegate>(test.places);
         delegate->applicationDidFinishLaunching();
     }
     ~HeldLaunch()
     {
-        test.launchctl->open(QStringLiteral("check"));
+        test.serviceManager->open(QStringLiteral("check"));
         if (delegate->checkingService)
             QSignalSpy(delegate.get(), &AppDelegate::serviceChecked).wait(20000);
     }
@@ -91,7 +91,7 @@ void ShellTest::windowStartsWithItsInitialTexts()
              (QStringList{"callsign", "ipAddress", "model", "serialNumber", "version"}));
     for (QLabel *value : std::as_const(delegate.values))
         QCOMPARE(value->text(), QStringLiteral("\u2014"));
-    QVERIFY(test.launchctl->calls().isEmpty());
+    QVERIFY(test.serviceManager->calls().isEmpty());
 }
 
 void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
@@ -101,7 +101,7 @@ void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
 
     // The check has started and is held; the service texts still read as built.
     QVERIFY(delegate.checkingService);
-    QTRY_VERIFY_WITH_TIMEOUT(launch.test.launchctl->waitingAt(QStringLiteral("check")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(launch.test.serviceManager->waitingAt(QStringLiteral("check")), 20000);
     QCOMPARE(delegate.serviceState->text(), QStringLiteral("Checking service\u2026"));
     QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Checking login startup"));
     QCOMPARE(delegate.enableButton->text(), QStringLiteral("Checking\u2026"));
@@ -121,7 +121,7 @@ void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
     QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
     QCOMPARE(delegate.window->centralWidget()->size(), QSize(960, 620));
 
-    launch.test.launchctl->open(QStringLiteral("check"));
+    launch.test.serviceManager->open(QStringLiteral("check"));
     QVERIFY(QSignalSpy(&delegate, &AppDelegate::serviceChecked).wait(20000));
     QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
     QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
@@ -181,23 +181,23 @@ void ShellTest::timerStartsNoSecondCheckWhileOneRuns()
 {
     HeldLaunch launch;
     AppDelegate &delegate = *launch.delegate;
-    FakeProgram &launchctl = *launch.test.launchctl;
-    QTRY_VERIFY_WITH_TIMEOUT(launchctl.waitingAt(QStringLiteral("check")), 20000);
+    FakeProgram &manager = *launch.test.serviceManager;
+    QTRY_VERIFY_WITH_TIMEOUT(manager.waitingAt(QStringLiteral("check")), 20000);
 
     delegate.serviceTimer->setInterval(1);
     QSignalSpy ticks(delegate.serviceTimer, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 20, 20000);
-    QCOMPARE(launchctl.calls().size(), 1);
+    QCOMPARE(manager.calls().size(), 1);
     QVERIFY(delegate.checkingService);
 
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    launchctl.open(QStringLiteral("check"));
+    manager.open(QStringLiteral("check"));
     QVERIFY(checked.wait(20000));
-    const qsizetype perCheck = launchctl.calls().size();
+    const qsizetype perCheck = manager.calls().size();
     QVERIFY(perCheck > 1);
 
     // Once the check is back the gate is open again and the ticks start the next one.
-    QTRY_VERIFY_WITH_TIMEOUT(launchctl.calls().size() > perCheck, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.calls().size() > perCheck, 20000);
     delegate.serviceTimer->stop();
 }
 

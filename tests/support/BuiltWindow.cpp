@@ -1,6 +1,7 @@
 #include "BuiltWindow.h"
 
 #include "Modal.h"
+#include "platform/Json.h"
 
 #include <QMainWindow>
 #include <QPushButton>
@@ -29,7 +30,7 @@ QPushButton *BuiltWindow::button(const QString &title) const
 QStringList BuiltWindow::radioNames() const
 {
     QStringList names;
-    for (const QJsonObject &entry : delegate->entries)
+    for (const platform::JsonObject &entry : delegate->entries)
         names.append(entry.value(QStringLiteral("name")).toString());
     return names;
 }

@@ -2,7 +2,6 @@
 
 #include "FixtureData.h"
 
-#include <QJsonDocument>
 
 namespace {
 
@@ -32,7 +31,7 @@ FakeService::~FakeService()
 void FakeService::answer(const QString &address, const QString &details) const
 {
     writeFile(m_program.path() + QStringLiteral(".answer-") + address,
-              QJsonDocument(parsedObject(details.toUtf8())).toJson(QJsonDocument::Compact));
+              *platform::writeJson(parsedObject(details.toUtf8()), platform::JsonLayout::Compact));
 }
 
 void FakeService::failImports(const QString &output) const

@@ -1,7 +1,6 @@
 #include "FixtureData.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
 QByteArray readFile(const QString &path)
 {
@@ -17,12 +16,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QJsonObject parsedObject(const QByteArray &json)
+platform::JsonObject parsedObject(const QByteArray &json)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json);
-    if (!document.isObject())
+    const auto parsed = platform::parseJson(json);
+    const auto *value = std::get_if<platform::JsonValue>(&parsed);
+    if (!value || !value->isObject())
         qFatal("not a JSON object: %s", json.constData());
-    return document.object();
+    return value->toObject();
 }
 
 QString complete(const QString &name, const QString &address, const QString &serial, bool enabled)

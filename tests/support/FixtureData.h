@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +11,7 @@
 
 QByteArray readFile(const QString &path); // empty when there is nothing to read
 void writeFile(const QString &path, const QByteArray &bytes);
-QJsonObject parsedObject(const QByteArray &json);
+platform::JsonObject parsedObject(const QByteArray &json);
 
 // A radio whose details are all on record, so a save commits it without asking it.
 QString complete(const QString &name, const QString &address, const QString &serial, bool enabled = true);

@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+platform::Desktop TestPlaces::testedDesktop()
+{
+    // Chosen by the test registration, so each suite can run against either variant's places.
+    return qEnvironmentVariable("TARNWICK_TEST_DESKTOP") == QStringLiteral("linux") ? platform::Desktop::Linux
+                                                                                     : platform::Desktop::MacOS;
+}
+
 TestPlaces::TestPlaces()
 {
     if (!m_root.isValid())
@@ -13,22 +20,45 @@ TestPlaces::TestPlaces()
     const QString root = m_root.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/tmp"));
-    places = platform::Places::forBundle(root + QStringLiteral("/Applications/TarnwickPro.app"),
-                                         root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    const QString bundle = root + QStringLiteral("/Applications/TarnwickPro.app");
+    places = testedDesktop() == platform::Desktop::Linux
+        ? platform::Places::forLinux(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501)
+        : platform::Places::forMacOS(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
     QDir().mkpath(places.resources);
     QFile::copy(QStringLiteral(TARNWICK_TEST_ICON), places.resource(QStringLiteral("TarnwickPro.icns")));
     places.launchctl = root + QStringLiteral("/bin/launchctl");
+    places.systemctl = root + QStringLiteral("/bin/systemctl");
     places.bash = QStringLiteral("/bin/bash");
     places.osascript = root + QStringLiteral("/bin/osascript");
+    places.pkexec = root + QStringLiteral("/bin/pkexec");
 
     service = std::make_unique<FakeProgram>(places.resource(QStringLiteral("TarnwickPro")));
-    launchctl = std::make_unique<FakeProgram>(places.launchctl);
-    launchctl->respond(QStringLiteral("Bad request.\nCould not find service \"x\" in domain for port\n"), 113);
+    const bool systemd = places.serviceManager == platform::ServiceManager::Systemd;
+    serviceManager = std::make_unique<FakeProgram>(systemd ? places.systemctl : places.launchctl);
+    serviceManager->setBehaviour(notLoaded());
+}
+
+QString TestPlaces::notLoaded() const
+{
+    if (places.serviceManager == platform::ServiceManager::Systemd)
+        return QStringLiteral("printf 'LoadState=not-found\\nActiveState=inactive\\nSubState=dead\\nUnitFileState=\\n'\nexit 0");
+    return QStringLiteral("printf 'Bad request.\\nCould not find service \"x\" in domain for port\\n'\nexit 113");
+}
+
+QString TestPlaces::runningUnder(const QString &label) const
+{
+    if (places.serviceManager == platform::ServiceManager::Systemd)
+        return QStringLiteral("case \"$*\" in *' %1.service')\n"
+                              "  printf 'LoadState=loaded\\nActiveState=active\\nSubState=running\\nUnitFileState=enabled\\n'; exit 0;;\n"
+                              "esac\n")
+                   .arg(label)
+            + notLoaded();
+    return QStringLiteral("case \"$2\" in */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;; esac\n").arg(label) + notLoaded();
 }
 
 QString TestPlaces::configPath() const
 {
-    return places.inHome(QStringLiteral("Library/Application Support/TarnwickPro/config.json"));
+    return places.configFile();
 }
 
 void TestPlaces::writeConfig(const QByteArray &bytes) const

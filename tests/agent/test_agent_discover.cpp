@@ -1,4 +1,4 @@
-#include "agenttestsupport.h"
+#include "AgentRun.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -6,8 +6,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
-using agenttest::Run;
-using agenttest::runService;
+using agentrun::Run;
+using agentrun::runService;
 
 namespace {
 
@@ -225,4 +225,4 @@ void DiscoverTest::usage()
 }
 
 QTEST_GUILESS_MAIN(DiscoverTest)
-#include "tst_discover.moc"
+#include "test_agent_discover.moc"

@@ -3,11 +3,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
-namespace tarnwick::agent {
+namespace agent {
 
 struct ImportOptions {
     // Runs once the new document is written and flushed beside the
@@ -32,4 +31,4 @@ std::optional<QString> findDocumentProblem(const QByteArray &document);
 ImportResult importConfiguration(const QString &configPath, const QString &documentPath,
                                  const ImportOptions &options = {});
 
-} // namespace tarnwick::agent
+} // namespace agent

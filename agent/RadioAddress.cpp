@@ -1,8 +1,8 @@
-#include "radioaddress.h"
+#include "agent/RadioAddress.h"
 
 #include <QRegularExpression>
 
-namespace tarnwick::agent {
+namespace agent {
 
 std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
 {
@@ -33,4 +33,4 @@ std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
     return endpoint;
 }
 
-} // namespace tarnwick::agent
+} // namespace agent

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "radioprotocol.h"
+#include "platform/Json.h"
+#include "agent/RadioProtocol.h"
 
-#include <QJsonObject>
 #include <QString>
-
 #include <chrono>
 
-namespace tarnwick::agent {
+namespace agent {
 
 struct DiscoveryTimeouts {
     std::chrono::milliseconds connect{4000};
@@ -25,6 +24,6 @@ struct DiscoveryResult {
 DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &timeouts = {});
 
 // The radio as the configurator stores it; ipAddress is kept exactly as entered.
-QJsonObject radioRecord(const RadioIdentity &identity, const QString &address);
+platform::JsonObject radioRecord(const RadioIdentity &identity, const QString &address);
 
-} // namespace tarnwick::agent
+} // namespace agent

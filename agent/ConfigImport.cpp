@@ -1,35 +1,52 @@
-#include "configimport.h"
+#include "agent/ConfigImport.h"
+
+#include "config/Document.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "platform/Text.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStringDecoder>
 
-namespace tarnwick::agent {
+namespace agent {
 
 namespace {
 
-const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
+const QString stampFormat = QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'");
 
-QString typeName(const QJsonValue &value)
+QString typeName(const platform::JsonValue &value)
 {
+    using Type = platform::JsonValue::Type;
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("true/false");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("text");
-    case QJsonValue::Array: return QStringLiteral("a list");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case Type::Null: return QStringLiteral("null");
+    case Type::Bool: return QStringLiteral("true/false");
+    case Type::Number: return QStringLiteral("a number");
+    case Type::String: return QStringLiteral("text");
+    case Type::Array: return QStringLiteral("a list");
+    case Type::Object: return QStringLiteral("an object");
+    case Type::Undefined: break;
     }
     return QStringLiteral("nothing");
+}
+
+QString describe(const document::Problem &problem, const platform::JsonValue &value)
+{
+    const platform::JsonValue radios = value.toObject().value(document::key::radios);
+    switch (problem.kind) {
+    case document::Problem::Kind::NotAnObject:
+        return QStringLiteral("The file must hold a JSON object at the top level, not a list.");
+    case document::Problem::Kind::NoRadios:
+        return QStringLiteral("The file has no \"radios\" list.");
+    case document::Problem::Kind::RadiosNotAnArray:
+        return QStringLiteral("\"radios\" must be a list, not %1.").arg(typeName(radios));
+    case document::Problem::Kind::RadioNotAnObject:
+        return QStringLiteral("Radio %1 in \"radios\" must be an object, not %2.")
+            .arg(QString::number(problem.index + 1), typeName(radios.toArray().at(problem.index)));
+    }
+    return {};
 }
 
 // Backups are "<base>-<UTC stamp>[.<suffix>]": fixed width, so name order is time order.
@@ -71,24 +88,15 @@ struct BackupNaming {
             if (last.isValid() && stamp <= last)
                 stamp = last.addMSecs(1);
         }
-        return prefix + stamp.toString(kStampFormat) + suffix;
+        return prefix + stamp.toString(stampFormat) + suffix;
     }
 };
 
-// Written through QSaveFile: the target is either untouched or whole, since
-// commit() syncs the temporary file before renaming it into place.
 bool writeAtomically(const QString &path, const QByteArray &bytes, QString *error,
                      const std::function<void()> &beforeReplace = {})
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = file.errorString();
-        return false;
-    }
-    if (beforeReplace)
-        beforeReplace();
-    if (!file.commit()) {
-        *error = file.errorString();
+    if (const std::optional<platform::Error> failure = platform::writeFileAtomically(path, bytes, beforeReplace)) {
+        *error = failure->localizedDescription();
         return false;
     }
     return true;
@@ -103,44 +111,15 @@ ImportResult refuse(QString message)
 
 std::optional<QString> findDocumentProblem(const QByteArray &document)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    // Decoding is lazy: only turning it into a string sets hasError().
-    [[maybe_unused]] const QString text = decoder(document);
-    if (decoder.hasError())
+    if (!platform::decodeUtf8Strict(document))
         return QStringLiteral("The file is not valid UTF-8 text.");
-
-    QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return QStringLiteral("The file is not valid JSON (%1 at character %2).")
-            .arg(parseError.errorString())
-            .arg(QString::fromUtf8(document.left(parseError.offset)).size() + 1);
-    if (!json.isObject())
-        return QStringLiteral("The file must hold a JSON object at the top level, not %1.")
-            .arg(json.isArray() ? QStringLiteral("a list") : QStringLiteral("a single value"));
-
-    const QJsonObject root = json.object();
-    const auto radios = root.constFind(QLatin1String("radios"));
-    if (radios == root.constEnd())
-        return QStringLiteral("The file has no \"radios\" list.");
-    if (!radios->isArray())
-        return QStringLiteral("\"radios\" must be a list, not %1.").arg(typeName(*radios));
-
-    const QJsonArray list = radios->toArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QJsonValue entry = list.at(i);
-        const QString position = QString::number(i + 1);
-        if (!entry.isObject())
-            return QStringLiteral("Radio %1 in \"radios\" must be an object, not %2.")
-                .arg(position, typeName(entry));
-        const QJsonObject radio = entry.toObject();
-        const QString name = radio.value(QLatin1String("name")).toString();
-        const QString which = name.isEmpty() ? QStringLiteral("Radio %1").arg(position)
-                                             : QStringLiteral("Radio %1 (\"%2\")").arg(position, name);
-        const QJsonValue address = radio.value(QLatin1String("ipAddress"));
-        if (!address.isString() || address.toString().isEmpty())
-            return QStringLiteral("%1 has no address: \"ipAddress\" must be non-empty text.").arg(which);
-    }
+    const auto parsed = platform::parseJson(document);
+    if (const auto *error = std::get_if<platform::Error>(&parsed))
+        return error->localizedDescription();
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
+    // The configurator's own rule, so a commit is never refused for a document it calls valid.
+    if (const std::optional<document::Problem> problem = document::problem(value))
+        return describe(*problem, value);
     return std::nullopt;
 }
 
@@ -202,4 +181,4 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
     return ImportResult{true, message};
 }
 
-} // namespace tarnwick::agent
+} // namespace agent

@@ -2,16 +2,15 @@
 
 #include <QHostAddress>
 #include <QStringView>
-
 #include <optional>
 
-namespace tarnwick::agent {
+namespace agent {
 
-inline constexpr quint16 kRadioApiPort = 4992;
+inline constexpr quint16 radioApiPort = 4992;
 
 struct RadioEndpoint {
     QHostAddress host;
-    quint16 port = kRadioApiPort;
+    quint16 port = radioApiPort;
 };
 
 // Accepts only plain dotted-decimal IPv4 ("a.b.c.d", optionally ":port").
@@ -19,4 +18,4 @@ struct RadioEndpoint {
 // person never means and which the relay would read differently.
 std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text);
 
-} // namespace tarnwick::agent
+} // namespace agent

@@ -1,5 +1,6 @@
-#include "agenttestsupport.h"
-#include "configimport.h"
+#include "AgentRun.h"
+
+#include "agent/ConfigImport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using agenttest::Run;
-using agenttest::runService;
+using agentrun::Run;
+using agentrun::runService;
 
 namespace {
 
@@ -58,6 +59,8 @@ private slots:
     void keepsTheTenNewestBackups();
     void refusesInvalidDocument_data();
     void refusesInvalidDocument();
+    void acceptsWhatTheConfiguratorAccepts_data();
+    void acceptsWhatTheConfiguratorAccepts();
     void killedBeforeReplaceLeavesTheOldFileWhole();
 
 private:
@@ -137,12 +140,12 @@ void ImportTest::keepsTheTenNewestBackups()
 
     // All at one instant, as if the clock stood still: the names must still
     // differ and keep the order the imports happened in.
-    tarnwick::agent::ImportOptions options;
+    agent::ImportOptions options;
     const QDateTime instant = QDateTime::currentDateTimeUtc();
     options.now = [instant] { return instant; };
     for (int n = 1; n <= 11; ++n) {
-        const tarnwick::agent::ImportResult result =
-            tarnwick::agent::importConfiguration(m_config, incoming(radiosDocument(n)), options);
+        const agent::ImportResult result =
+            agent::importConfiguration(m_config, incoming(radiosDocument(n)), options);
         QVERIFY2(result.ok, qPrintable(result.message));
     }
 
@@ -166,23 +169,18 @@ void ImportTest::refusesInvalidDocument_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("no such file") << QByteArray() << "Cannot read";
-    QTest::newRow("empty") << QByteArray("") << "not valid JSON";
-    QTest::newRow("not JSON") << QByteArray(R"({"radios": [)") << "not valid JSON";
+    QTest::newRow("empty") << QByteArray("") << "JSON text is not valid";
+    QTest::newRow("not JSON") << QByteArray(R"({"radios": [)") << "JSON text is not valid";
     QTest::newRow("invalid UTF-8") << QByteArray("{\"radios\":[{\"ipAddress\":\"10.0.0.1\",\"name\":\"\xC3\x28\"}]}")
                                    << "not valid UTF-8";
+    QTest::newRow("half a surrogate pair") << QByteArray(R"({"radios":[{"name":"\udc00"}]})") << "JSON text is not valid";
+    QTest::newRow("raw control character") << QByteArray("{\"radios\":[{\"name\":\"a\x01" "b\"}]}") << "JSON text is not valid";
     QTest::newRow("list at the top") << QByteArray(R"([{"ipAddress":"10.0.0.1"}])") << "top level";
     QTest::newRow("no radios") << QByteArray(R"({"radio":[]})") << R"(no "radios" list)";
     QTest::newRow("radios not a list") << QByteArray(R"({"radios":{"ipAddress":"10.0.0.1"}})")
                                        << R"("radios" must be a list)";
     QTest::newRow("radio not an object") << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},"10.0.0.2"]})")
                                          << R"(Radio 2 in "radios" must be an object)";
-    QTest::newRow("named radio without address")
-        << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},{"name":"Shack"}]})")
-        << R"(Radio 2 ("Shack") has no address)";
-    QTest::newRow("address not text") << QByteArray(R"({"radios":[{"ipAddress":10}]})")
-                                      << "Radio 1 has no address";
-    QTest::newRow("empty address") << QByteArray(R"({"radios":[{"name":"","ipAddress":""}]})")
-                                   << "Radio 1 has no address";
 }
 
 void ImportTest::refusesInvalidDocument()
@@ -204,6 +202,25 @@ void ImportTest::refusesInvalidDocument()
     QCOMPARE(snapshot(m_configDir), before);
 }
 
+void ImportTest::acceptsWhatTheConfiguratorAccepts_data()
+{
+    // A save reads the details of a radio without an address only when it needs them; the
+    // configurator keeps such radios, so the commit must not refuse them.
+    QTest::addColumn<QByteArray>("document");
+    QTest::newRow("no address") << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},{"name":"Shack"}]})");
+    QTest::newRow("address not text") << QByteArray(R"({"radios":[{"ipAddress":10}]})");
+    QTest::newRow("empty address") << QByteArray(R"({"radios":[{"name":"","ipAddress":""}]})");
+    QTest::newRow("no radios yet") << QByteArray(R"({"radios":[]})");
+}
+
+void ImportTest::acceptsWhatTheConfiguratorAccepts()
+{
+    QFETCH(QByteArray, document);
+    const Run run = import(m_config, document);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(readFile(m_config), document);
+}
+
 void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
 {
     QByteArray previous = radiosDocument(1);
@@ -212,7 +229,7 @@ void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
     QByteArray replacement = radiosDocument(2);
     replacement.append(512 * 1024, '\n');
 
-    const Run killed = agenttest::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
+    const Run killed = agentrun::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
                                              {m_config, incoming(replacement)});
     QVERIFY(killed.finished);
     // Only a kill proves it stopped between writing and replacing.
@@ -226,4 +243,4 @@ void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
 }
 
 QTEST_GUILESS_MAIN(ImportTest)
-#include "tst_import.moc"
+#include "test_agent_import.moc"

@@ -1,14 +1,14 @@
-#include "relay/ApiConversation.h"
-#include "relay/Backoff.h"
-#include "relay/BroadcastTargets.h"
-#include "relay/DiscoveryPacket.h"
-#include "relay/RelayConfig.h"
+#include "agent/relay/ApiConversation.h"
+#include "agent/relay/Backoff.h"
+#include "agent/relay/BroadcastTargets.h"
+#include "agent/relay/DiscoveryPacket.h"
+#include "agent/relay/RelayConfig.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QtTest>
 
-using namespace tarnwick::relay;
+using namespace relay;
 using namespace std::chrono_literals;
 
 namespace {
@@ -170,7 +170,8 @@ void RelayRulesTest::interval_data()
     QTest::newRow("fraction") << QByteArray("250.5") << 3000;
     QTest::newRow("text") << QByteArray("\"1500\"") << 3000;
     QTest::newRow("too large") << QByteArray("1e12") << 3000;
-    QTest::newRow("integral in exponent form") << QByteArray("2e3") << 2000;
+    QTest::newRow("exponent form") << QByteArray("2e3") << 3000;
+    QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551616") << 3000;
 }
 
 void RelayRulesTest::interval()
@@ -271,4 +272,4 @@ void RelayRulesTest::conversationFailures()
 }
 
 QTEST_GUILESS_MAIN(RelayRulesTest)
-#include "tst_relay_rules.moc"
+#include "test_relay_rules.moc"

@@ -1,9 +1,9 @@
-#include "radioprotocol.h"
+#include "agent/RadioProtocol.h"
 
-namespace tarnwick::agent {
+namespace agent {
 
 namespace {
-constexpr int kInfoSequence = 1;
+constexpr int infoSequence = 1;
 }
 
 QHash<QString, QString> parseInfoPairs(QStringView text)
@@ -82,7 +82,7 @@ QByteArray InfoExchange::feed(QByteArrayView line)
         if (m_status != Status::AwaitingGreeting)
             return {};
         m_status = Status::AwaitingAnswer;
-        return QByteArray("C") + QByteArray::number(kInfoSequence) + "|info\n";
+        return QByteArray("C") + QByteArray::number(infoSequence) + "|info\n";
     case 'R':
         if (m_status == Status::AwaitingAnswer) {
             takeAnswer(line);
@@ -108,7 +108,7 @@ void InfoExchange::takeAnswer(QByteArrayView line)
     const int sequence = line.sliced(1, firstBar - 1).toInt(&ok);
     if (!ok)
         return fail(Failure::MalformedAnswer);
-    if (sequence != kInfoSequence)
+    if (sequence != infoSequence)
         return; // an answer to some earlier client's command, not ours
 
     const QByteArrayView statusText = line.sliced(firstBar + 1, secondBar);
@@ -134,4 +134,4 @@ void InfoExchange::takeAnswer(QByteArrayView line)
     m_status = Status::Done;
 }
 
-} // namespace tarnwick::agent
+} // namespace agent

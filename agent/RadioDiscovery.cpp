@@ -1,16 +1,18 @@
-#include "radiodiscovery.h"
+#include "agent/RadioDiscovery.h"
 
-#include "radioaddress.h"
+#include "agent/RadioAddress.h"
+#include "config/Document.h"
+#include "platform/Json.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
-namespace tarnwick::agent {
+namespace agent {
 
 namespace {
 
 // A radio's lines are short; this much without a line feed is not a radio.
-constexpr qint64 kMaxPendingBytes = 64 * 1024;
+constexpr qint64 maxPendingBytes = 64 * 1024;
 
 DiscoveryResult failure(QString message)
 {
@@ -90,7 +92,7 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
             continue;
         }
         char first = 0;
-        if (socket.bytesAvailable() > kMaxPendingBytes
+        if (socket.bytesAvailable() > maxPendingBytes
             || (socket.peek(&first, 1) == 1 && !exchange.acceptsLineStart(first)))
             return failure(notARadio(address));
         if (socket.state() != QAbstractSocket::ConnectedState
@@ -117,17 +119,17 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
     return result;
 }
 
-QJsonObject radioRecord(const RadioIdentity &identity, const QString &address)
+platform::JsonObject radioRecord(const RadioIdentity &identity, const QString &address)
 {
-    return QJsonObject{
-        {QStringLiteral("name"), identity.name},
-        {QStringLiteral("model"), identity.model},
-        {QStringLiteral("serialNumber"), identity.serialNumber},
-        {QStringLiteral("callsign"), identity.callsign},
-        {QStringLiteral("version"), identity.version},
-        {QStringLiteral("ipAddress"), address},
-        {QStringLiteral("enabled"), true},
+    return platform::JsonObject{
+        {document::key::name, identity.name},
+        {document::key::model, identity.model},
+        {document::key::serialNumber, identity.serialNumber},
+        {document::key::callsign, identity.callsign},
+        {document::key::version, identity.version},
+        {document::key::ipAddress, address},
+        {document::key::enabled, true},
     };
 }
 
-} // namespace tarnwick::agent
+} // namespace agent

@@ -1,10 +1,10 @@
-#include "radioaddress.h"
-#include "radioprotocol.h"
+#include "agent/RadioAddress.h"
+#include "agent/RadioProtocol.h"
 
 #include <QRegularExpression>
 #include <QtTest>
 
-using namespace tarnwick::agent;
+using namespace agent;
 
 using Pairs = QHash<QString, QString>;
 using Failure = InfoExchange::Failure;
@@ -170,4 +170,4 @@ void ProtocolTest::exchange()
 }
 
 QTEST_GUILESS_MAIN(ProtocolTest)
-#include "tst_protocol.moc"
+#include "test_agent_protocol.moc"

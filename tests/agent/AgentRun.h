@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace agenttest {
+namespace agentrun {
 
 struct Run {
     bool finished = false;
@@ -47,4 +47,4 @@ inline Run runService(const QStringList &args,
     return runProgram(QStringLiteral(TARNWICK_SERVICE_BIN), args, environment);
 }
 
-} // namespace agenttest
+} // namespace agentrun

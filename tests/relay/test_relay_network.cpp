@@ -369,4 +369,4 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)
-#include "tst_relay_network.moc"
+#include "test_relay_network.moc"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace tarnwick::agent {
+namespace agent {
 
 struct RadioIdentity {
     QString name;
@@ -54,4 +54,4 @@ private:
     RadioIdentity m_identity;
 };
 
-} // namespace tarnwick::agent
+} // namespace agent

@@ -2,10 +2,9 @@
 // SIGKILL once the new configuration is on disk but not yet in place. Exits
 // normally (status 3) only if the import never got that far.
 
-#include "configimport.h"
+#include "agent/ConfigImport.h"
 
 #include <QCoreApplication>
-
 #include <csignal>
 #include <cstdio>
 
@@ -15,9 +14,9 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3)
         return 2;
-    tarnwick::agent::ImportOptions options;
+    agent::ImportOptions options;
     options.beforeReplace = [] { std::raise(SIGKILL); };
-    const tarnwick::agent::ImportResult result = tarnwick::agent::importConfiguration(args[1], args[2], options);
+    const agent::ImportResult result = agent::importConfiguration(args[1], args[2], options);
     std::fprintf(stderr, "%s\n", qPrintable(result.message));
     return 3;
 }

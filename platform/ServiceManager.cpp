@@ -1,0 +1,95 @@
+#include "platform/ServiceManager.h"
+
+#include "platform/Files.h"
+
+#include <QMap>
+
+namespace platform {
+
+namespace {
+
+std::optional<ProcessOutput> ask(const QString &program, const QStringList &arguments)
+{
+    const auto run = runProcess(program, arguments);
+    if (const auto *output = std::get_if<ProcessOutput>(&run))
+        return *output;
+    return std::nullopt;
+}
+
+QString unitName(const QString &label)
+{
+    return label + QStringLiteral(".service");
+}
+
+// "Name=value" lines, as `systemctl show` prints them.
+QMap<QString, QString> properties(const QString &output)
+{
+    QMap<QString, QString> result;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            result.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return result;
+}
+
+} // namespace
+
+QString serviceDefinitionFile(const Places &places, const QString &label)
+{
+    if (places.serviceManager == ServiceManager::Systemd)
+        return places.systemdUnitFile(unitName(label));
+    return places.launchAgentFile(label);
+}
+
+LabelStatus askServiceManager(const Places &places, const QString &label)
+{
+    const bool definitionExists = exists(serviceDefinitionFile(places, label));
+    if (places.serviceManager == ServiceManager::Systemd)
+        return readSystemctlShow(ask(places.systemctl, {QStringLiteral("--user"), QStringLiteral("show"),
+                                                         QStringLiteral("--property=LoadState,ActiveState,SubState,UnitFileState"),
+                                                         unitName(label)}),
+                                 definitionExists);
+    return readLaunchctlPrint(ask(places.launchctl, {QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label)}),
+                              definitionExists);
+}
+
+LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool definitionExists)
+{
+    LabelStatus status;
+    status.startsAtLogin = definitionExists;
+    if (!answer)
+        return status;
+    const QString &output = answer->output;
+    if (answer->status != 0) {
+        if (output.contains(QLatin1String("Could not find service")) || output.contains(QLatin1String("Could not find specified service")))
+            status.state = ServiceState::NotLoaded;
+        return status;
+    }
+    status.state = output.contains(QLatin1String("state = running")) ? ServiceState::Running : ServiceState::LoadedNotRunning;
+    return status;
+}
+
+LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool definitionExists)
+{
+    LabelStatus status;
+    if (!answer || answer->status != 0)
+        return status;
+    const QMap<QString, QString> values = properties(answer->output);
+    if (!values.contains(QStringLiteral("LoadState")) || !values.contains(QStringLiteral("ActiveState")))
+        return status;
+    status.startsAtLogin = definitionExists && values.value(QStringLiteral("UnitFileState")) == QLatin1String("enabled");
+    const QString active = values.value(QStringLiteral("ActiveState"));
+    if (active == QLatin1String("active") && values.value(QStringLiteral("SubState")) == QLatin1String("running"))
+        status.state = ServiceState::Running;
+    else if (values.value(QStringLiteral("LoadState")) == QLatin1String("not-found") || active == QLatin1String("inactive")
+             || active == QLatin1String("failed"))
+        // systemd keeps a stopped unit's definition loaded only because it was asked about it:
+        // to the window that is a service that is not loaded, as after a launchd bootout.
+        status.state = ServiceState::NotLoaded;
+    else
+        status.state = ServiceState::LoadedNotRunning;
+    return status;
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Places.h"
+#include "platform/Process.h"
+
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// What the service manager knows of the service under one label.
+enum class ServiceState {
+    NotLoaded,        // not known, or known only as a definition that is not started
+    Running,          // loaded and its process runs
+    LoadedNotRunning, // loaded, starting, restarting or stopping
+    Unavailable,      // the service manager could not be asked, or said something unexpected
+};
+
+struct LabelStatus {
+    ServiceState state = ServiceState::Unavailable;
+    bool startsAtLogin = false; // its definition file exists (and, under systemd, the unit is enabled)
+};
+
+// The definition file of a label: the launch agent's property list or the systemd user unit.
+QString serviceDefinitionFile(const Places &places, const QString &label);
+
+// Asks the places' service manager about one label and looks for its definition file.
+// Blocks on the service manager; touches nothing else.
+LabelStatus askServiceManager(const Places &places, const QString &label);
+
+// How each service manager's answer reads; the answer is nothing when it could not be run.
+LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool definitionExists);
+LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool definitionExists);
+
+} // namespace platform

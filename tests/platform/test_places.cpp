@@ -1,0 +1,109 @@
+#include "platform/Places.h"
+
+#include <QtTest>
+
+class PlacesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void folders_data();
+    void folders();
+    void freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute();
+    void bundleIsStandardisedAndMovable();
+};
+
+using platform::Places;
+Q_DECLARE_METATYPE(Places)
+
+void PlacesTest::folders_data()
+{
+    QTest::addColumn<Places>("places");
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString b = QStringLiteral("net.tarnwick.TarnwickPro.configure");
+    const Places mac = Places::forMacOS(QStringLiteral("/Applications/TarnwickPro.app"), QStringLiteral("/Users/ann"),
+                                        QStringLiteral("/tmp"), 501);
+    QTest::newRow("macOS") << mac << QStringLiteral("MacOS:Launchd")
+                           << QStringList {QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/config.json"),
+                                           QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/service-action.log"),
+                                           QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/TarnwickPro"),
+                                           QStringLiteral("/Users/ann/Library/Application Support/Quorvane"),
+                                           QString(),
+                                           QStringLiteral("/Users/ann/Library/Caches/") + b,
+                                           QStringLiteral("/Users/ann/Library/Saved Application State/") + b
+                                               + QStringLiteral(".savedState"),
+                                           QStringLiteral("/Users/ann/Library/Preferences/") + b + QStringLiteral(".plist"),
+                                           QStringLiteral("/Users/ann/.Trash"),
+                                           QStringLiteral("/Users/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
+                                           QStringLiteral("/Users/ann/.config/systemd/user/x.service")};
+
+    const Places freedesktop = Places::forLinux(QStringLiteral("/opt/TarnwickPro/TarnwickPro.app"), QStringLiteral("/home/ann"),
+                                          QStringLiteral("/tmp"), 1000);
+    QTest::newRow("Linux") << freedesktop << QStringLiteral("Linux:Systemd")
+                           << QStringList {QStringLiteral("/home/ann/.config/TarnwickPro/config.json"),
+                                           QStringLiteral("/home/ann/.config/TarnwickPro/service-action.log"),
+                                           QStringLiteral("/home/ann/.config/TarnwickPro/TarnwickPro"),
+                                           QStringLiteral("/home/ann/.config/Quorvane"),
+                                           QStringLiteral("/home/ann/Library/Application Support/TarnwickPro"),
+                                           QStringLiteral("/home/ann/.cache/") + b,
+                                           QStringLiteral("/home/ann/.local/state/") + b,
+                                           QStringLiteral("/home/ann/.config/") + b + QStringLiteral(".conf"),
+                                           QStringLiteral("/home/ann/.local/share/Trash"),
+                                           QStringLiteral("/home/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
+                                           QStringLiteral("/home/ann/.config/systemd/user/x.service")};
+}
+
+void PlacesTest::folders()
+{
+    QFETCH(Places, places);
+    QFETCH(QString, desktop);
+    QFETCH(QStringList, expected);
+    const QString b = QStringLiteral("net.tarnwick.TarnwickPro.configure");
+    const QStringList actual {places.configFile(),
+                              places.serviceActionLog(),
+                              places.installedServiceExecutable(),
+                              places.legacyConfigFolder,
+                              places.oldConfigFolder,
+                              places.cacheFolder(b),
+                              places.savedStateItem(b),
+                              places.settingsFile(b),
+                              places.trashFolder,
+                              places.launchAgentFile(b),
+                              places.systemdUnitFile(QStringLiteral("x.service"))};
+    QCOMPARE(actual, expected);
+    const QString kinds = QString::fromLatin1(places.desktop == platform::Desktop::MacOS ? "MacOS" : "Linux") + QLatin1Char(':')
+        + QString::fromLatin1(places.serviceManager == platform::ServiceManager::Launchd ? "Launchd" : "Systemd");
+    QCOMPARE(kinds, desktop);
+    QCOMPARE(places.resource(QStringLiteral("TarnwickPro")), places.bundle + QStringLiteral("/Contents/Resources/TarnwickPro"));
+}
+
+void PlacesTest::freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute()
+{
+    const platform::XdgBases bases {QStringLiteral("/x/conf/"), QStringLiteral("relative/cache"), QStringLiteral("/x/data"),
+                                    QString()};
+    const Places places = Places::forLinux(QStringLiteral("/b.app"), QStringLiteral("/home/ann"), QStringLiteral("/tmp"), 1, bases);
+    QCOMPARE(places.configFolder, QStringLiteral("/x/conf/TarnwickPro"));
+    QCOMPARE(places.legacyConfigFolder, QStringLiteral("/x/conf/Quorvane"));
+    QCOMPARE(places.settingsFile(QStringLiteral("d")), QStringLiteral("/x/conf/d.conf"));
+    QCOMPARE(places.systemdUserFolder, QStringLiteral("/x/conf/systemd/user"));
+    QCOMPARE(places.cachesFolder, QStringLiteral("/home/ann/.cache"));
+    QCOMPARE(places.trashFolder, QStringLiteral("/x/data/Trash"));
+    QCOMPARE(places.savedStateFolder, QStringLiteral("/home/ann/.local/state"));
+    // The old folder is always under the home folder: that is where earlier builds put it.
+    QCOMPARE(places.oldConfigFolder, QStringLiteral("/home/ann/Library/Application Support/TarnwickPro"));
+}
+
+void PlacesTest::bundleIsStandardisedAndMovable()
+{
+    const Places places = Places::forMacOS(QStringLiteral("/A/TarnwickPro.app/Contents/MacOS/../.."), QStringLiteral("/h"),
+                                           QStringLiteral("/t"), 5);
+    QCOMPARE(places.bundle, QStringLiteral("/A/TarnwickPro.app"));
+    QCOMPARE(places.resources, QStringLiteral("/A/TarnwickPro.app/Contents/Resources"));
+    const Places moved = places.withBundle(QStringLiteral("/B/Other.app"));
+    QCOMPARE(moved.resources, QStringLiteral("/B/Other.app/Contents/Resources"));
+    QCOMPARE(moved.configFolder, places.configFolder);
+    QCOMPARE(moved.uid, 5u);
+}
+
+QTEST_GUILESS_MAIN(PlacesTest)
+#include "test_places.moc"
