@@ -18,6 +18,12 @@ quintptr idOf(const void *radio)
     return reinterpret_cast<quintptr>(radio);
 }
 
+// Clients are to connect to the configured address, through the VPN.
+QByteArray payloadOf(const RadioTracker &tracker)
+{
+    return encodePayload(announcementFields(tracker.live(), tracker.endpoint().host.toString(), tracker.endpoint().port));
+}
+
 } // namespace
 
 RelayService::RelayService(Options options, QObject *parent)
@@ -78,9 +84,9 @@ void RelayService::takeUp(const RelayConfig &config)
     previous.clear();
 
     m_haveConfig = true;
-    logLine(QStringLiteral("configuration taken up: %1 radios, %2 enabled, broadcast every %3 ms")
-                .arg(config.radios.size())
+    logLine(QStringLiteral("configuration taken up: %1 of %2 enabled, broadcast every %3 ms")
                 .arg(enabled)
+                .arg(config.radios.size() == 1 ? QStringLiteral("1 radio") : QStringLiteral("%1 radios").arg(config.radios.size()))
                 .arg(config.broadcastIntervalMs));
     for (Radio *radio : fresh) {
         if (!radio->tracker) {
@@ -118,10 +124,10 @@ void RelayService::follow(Radio &radio)
     connect(tracker, &RadioTracker::stateChanged, this, [this, slot, tracker] {
         slot->lastError = tracker->lastError();
         if (tracker->state() == RadioTracker::State::Answering) {
+            slot->liveName = tracker->live().name();
+            slot->liveSerial = tracker->live().serialNumber();
             setState(*slot, kAnnounced);
-            const QByteArray payload = encodePayload(
-                announcementFields(tracker->live(), tracker->endpoint().host.toString(), tracker->endpoint().port));
-            m_announcer.announce(idOf(slot), payload);
+            m_announcer.announce(idOf(slot), payloadOf(*tracker));
         } else {
             m_announcer.withdraw(idOf(slot));
             setState(*slot, kUnreachable);
@@ -129,8 +135,9 @@ void RelayService::follow(Radio &radio)
         schedulePublish();
     });
     connect(tracker, &RadioTracker::liveChanged, this, [this, slot, tracker] {
-        m_announcer.announce(idOf(slot), encodePayload(announcementFields(tracker->live(), tracker->endpoint().host.toString(),
-                                                                          tracker->endpoint().port)));
+        slot->liveName = tracker->live().name();
+        slot->liveSerial = tracker->live().serialNumber();
+        m_announcer.announce(idOf(slot), payloadOf(*tracker));
         schedulePublish();
     });
 }
@@ -149,10 +156,8 @@ void RelayService::setState(Radio &radio, const QString &state)
 
 QString RelayService::describe(const Radio &radio) const
 {
-    const RadioTracker *tracker = radio.tracker.get();
-    const bool answering = tracker && tracker->state() == RadioTracker::State::Answering;
-    const QString name = answering ? tracker->live().name() : radio.config.name;
-    const QString serial = answering ? tracker->live().serialNumber() : radio.config.serialNumber;
+    const QString name = radio.liveName.isEmpty() ? radio.config.name : radio.liveName;
+    const QString serial = radio.liveSerial.isEmpty() ? radio.config.serialNumber : radio.liveSerial;
     QStringList known;
     for (const QString &part : {name, serial})
         if (!part.isEmpty())
@@ -172,12 +177,10 @@ void RelayService::publish()
 {
     QList<RadioReport> reports;
     for (const std::unique_ptr<Radio> &radio : m_radios) {
-        const RadioTracker *tracker = radio->tracker.get();
-        const bool answering = tracker && tracker->state() == RadioTracker::State::Answering;
         reports.append(RadioReport{
             radio->config.address,
-            answering ? tracker->live().serialNumber() : radio->config.serialNumber,
-            answering ? tracker->live().name() : radio->config.name,
+            radio->liveSerial.isEmpty() ? radio->config.serialNumber : radio->liveSerial,
+            radio->liveName.isEmpty() ? radio->config.name : radio->liveName,
             radio->state,
             radio->since,
             radio->lastError,

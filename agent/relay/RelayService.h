@@ -42,6 +42,8 @@ private:
         QDateTime since;
         QString lastError;
         bool settled = false; // its first state has been logged
+        QString liveName;     // as the radio last told them, kept while it is away
+        QString liveSerial;
     };
 
     void takeUp(const RelayConfig &config);

@@ -82,7 +82,8 @@ QByteArray document(int intervalMs, const QJsonArray &radios)
         .toJson();
 }
 
-QString stateOf(const QString &statusPath, const QString &address)
+// What the service publishes about one radio.
+QString reported(const QString &statusPath, const QString &address, const QString &member = QStringLiteral("state"))
 {
     QFile file(statusPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -90,7 +91,7 @@ QString stateOf(const QString &statusPath, const QString &address)
     const QJsonArray radios = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("radios")).toArray();
     for (const QJsonValue &value : radios)
         if (value.toObject().value(QStringLiteral("ipAddress")).toString() == address)
-            return value.toObject().value(QStringLiteral("state")).toString();
+            return value.toObject().value(member).toString();
     return {};
 }
 
@@ -269,8 +270,8 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QVERIFY(user.forSerial(kSerialB).isEmpty());
     QVERIFY(!b->out().contains("connected")); // a disabled radio is never contacted
     QVERIFY2(radioSide.received().isEmpty(), "a packet went down the VPN link");
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_status, "10.77.2.3"), QStringLiteral("disabled"), kLong);
-    QCOMPARE(stateOf(m_status, "10.77.2.2"), QStringLiteral("announced"));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.3"), QStringLiteral("disabled"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.2"), QStringLiteral("announced"));
 
     // A client program connects where the packet says, through the service host and the VPN.
     QTcpSocket client;
@@ -309,8 +310,10 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     a->signal(SIGUSR1); // its VPN goes quiet: open connection ignored, new ones refused
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_status, "10.77.2.2"), QStringLiteral("unreachable"), kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("unreachable"), kLong);
     QVERIFY2(clock.elapsed() < 10000, "an unanswering radio must be noticed well before clients give up on it");
+    QCOMPARE(reported(m_status, "10.77.2.2", "serialNumber"), kSerialA); // still known by what it last said
+    QVERIFY(!reported(m_status, "10.77.2.2", "lastError").isEmpty()); // why, as of the latest attempt
     const qsizetype seen = user.forSerial(kSerialA).size();
     const qsizetype clockTicks = user.forSerial(kSerialC).size();
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialC).size() >= clockTicks + 4, kLong);
@@ -319,7 +322,7 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
 
     a->signal(SIGUSR2);
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() > seen + 1, 45000);
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
 }
 
 void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
@@ -358,7 +361,7 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     // Leaving a radio out ends its connection and its announcements.
     QVERIFY(replaceFile(m_config, document(300, {radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true)})));
     QTRY_VERIFY_WITH_TIMEOUT(a->out().contains("disconnected"), kLong);
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
     const qsizetype seenA = user.forSerial(kSerialA).size(), seenB = user.forSerial(kSerialB).size();
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seenB + 3, kLong);
     QCOMPARE(user.forSerial(kSerialA).size(), seenA);
