@@ -11,6 +11,7 @@ packages=(
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig
+  iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
 )
 
 install_missing() {
