@@ -16,8 +16,7 @@ namespace relay {
 // Sends every announced radio's discovery packet once per interval to each
 // broadcast target, from one socket on an ephemeral port: port 4992 stays free
 // for client programs on this machine.
-class Announcer : public QObject
-{
+class Announcer : public QObject {
     Q_OBJECT
 public:
     using Targets = std::function<QList<QHostAddress>()>;

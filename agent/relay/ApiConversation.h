@@ -14,8 +14,7 @@ namespace relay {
 // The relay's side of one API connection, fed line by line and free of sockets.
 // After the greeting it asks for info and version, subscribes to the radio's own
 // status and to its clients, and turns the radio's keep-alive on.
-class ApiConversation
-{
+class ApiConversation {
 public:
     // One received line without its line feed; returns what to send back.
     QByteArray feed(QByteArrayView line);

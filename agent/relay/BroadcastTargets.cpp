@@ -37,7 +37,7 @@ QList<InterfaceView> currentInterfaces()
         view.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
         const QList<QNetworkAddressEntry> entries = interface.addressEntries();
         for (const QNetworkAddressEntry &entry : entries)
-            view.addresses.append({entry.ip(), entry.broadcast()});
+            view.addresses.append({ entry.ip(), entry.broadcast() });
         views.append(view);
     }
     return views;

@@ -15,8 +15,7 @@ namespace relay {
 // Watches the configuration's folder (a new configuration arrives by rename) and
 // reports each configuration whose text differs from the last one seen. What
 // cannot be used is reported as refused; the caller keeps what it had.
-class ConfigWatcher : public QObject
-{
+class ConfigWatcher : public QObject {
     Q_OBJECT
 public:
     explicit ConfigWatcher(QString configPath, QObject *parent = nullptr);

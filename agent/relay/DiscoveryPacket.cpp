@@ -56,8 +56,9 @@ QByteArray encodeDiscoveryPacket(const QByteArray &payload, unsigned packetCount
     const auto words = static_cast<quint32>(kHeaderWords + paddedSize / 4);
     QByteArray packet;
     packet.reserve(kHeaderWords * 4 + paddedSize);
-    appendWord(packet, kExtensionDataWithStreamId | kClassIdPresent | kIntegerTimestampOther | kFractionalTimestampSampleCount
-                           | (packetCount % 16) << 16 | (words & 0xFFFF));
+    appendWord(packet,
+        kExtensionDataWithStreamId | kClassIdPresent | kIntegerTimestampOther | kFractionalTimestampSampleCount
+            | (packetCount % 16) << 16 | (words & 0xFFFF));
     appendWord(packet, kStreamId);
     appendWord(packet, kOui);
     appendWord(packet, kInformationClass << 16 | kPacketClass);

@@ -10,8 +10,7 @@ namespace relay {
 // One clock for every tracker: all radios are pinged at once, and their answers
 // checked at once a little later, so a hundred radios cost two wake-ups per
 // period rather than two hundred.
-class KeepAliveClock : public QObject
-{
+class KeepAliveClock : public QObject {
     Q_OBJECT
 public:
     KeepAliveClock(std::chrono::milliseconds period, std::chrono::milliseconds answerWithin, QObject *parent = nullptr);

@@ -11,7 +11,7 @@ namespace relay {
 
 namespace {
 
-int g_pair[2] = {-1, -1};
+int g_pair[2] = { -1, -1 };
 
 extern "C" void onSignal(int signal)
 {

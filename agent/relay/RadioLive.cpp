@@ -40,7 +40,7 @@ bool takeRadioStatus(RadioLive &radio, const QHash<QString, QString> &pairs)
 bool takeClientStatus(RadioLive &radio, const QString &handle, QStringView event, const QHash<QString, QString> &pairs)
 {
     const auto found = std::find_if(radio.guiClients.begin(), radio.guiClients.end(),
-                                    [&](const RadioLive::GuiClient &client) { return client.handle == handle; });
+        [&](const RadioLive::GuiClient &client) { return client.handle == handle; });
     if (event == u"disconnected") {
         if (found == radio.guiClients.end())
             return false;
@@ -110,33 +110,33 @@ QList<PayloadField> announcementFields(const RadioLive &radio, const QString &ip
     const QString version = radio.firmware.isEmpty() ? info("software_ver") : radio.firmware;
     const bool inUse = !radio.guiClients.isEmpty();
 
-    QList<PayloadField> fields{
-        {"discovery_protocol_version", QStringLiteral("3.0.0.2")},
-        {"model", info("model")},
-        {"serial", radio.serialNumber()},
-        {"version", version},
-        {"nickname", radio.name()},
-        {"callsign", info("callsign")},
-        {"ip", ip},
-        {"port", QString::number(port)},
-        {"status", inUse ? QStringLiteral("In_Use") : QStringLiteral("Available")},
-        {"inuse_ip", inUse ? radio.guiClients.first().ip : QString()},
-        {"inuse_host", inUse ? radio.guiClients.first().host : QString()},
+    QList<PayloadField> fields {
+        { "discovery_protocol_version", QStringLiteral("3.0.0.2") },
+        { "model", info("model") },
+        { "serial", radio.serialNumber() },
+        { "version", version },
+        { "nickname", radio.name() },
+        { "callsign", info("callsign") },
+        { "ip", ip },
+        { "port", QString::number(port) },
+        { "status", inUse ? QStringLiteral("In_Use") : QStringLiteral("Available") },
+        { "inuse_ip", inUse ? radio.guiClients.first().ip : QString() },
+        { "inuse_host", inUse ? radio.guiClients.first().host : QString() },
     };
     // Carried over only when the radio itself reported them; nothing is made up.
-    for (const char *key : {"max_licensed_version", "radio_license_id", "requires_additional_license", "fpc_mac",
-                            "wan_connected", "licensed_clients", "available_clients", "max_panadapters", "max_slices"})
+    for (const char *key : { "max_licensed_version", "radio_license_id", "requires_additional_license", "fpc_mac",
+             "wan_connected", "licensed_clients", "available_clients", "max_panadapters", "max_slices" })
         if (radio.info.contains(QString::fromLatin1(key)))
-            fields.append({key, info(key)});
+            fields.append({ key, info(key) });
     if (!radio.availablePanadapters.isEmpty())
-        fields.append({"available_panadapters", radio.availablePanadapters});
+        fields.append({ "available_panadapters", radio.availablePanadapters });
     if (!radio.availableSlices.isEmpty())
-        fields.append({"available_slices", radio.availableSlices});
-    fields.append({"gui_client_ips", joined(radio.guiClients, &RadioLive::GuiClient::ip)});
-    fields.append({"gui_client_hosts", joined(radio.guiClients, &RadioLive::GuiClient::host)});
-    fields.append({"gui_client_programs", joined(radio.guiClients, &RadioLive::GuiClient::program)});
-    fields.append({"gui_client_stations", joined(radio.guiClients, &RadioLive::GuiClient::station)});
-    fields.append({"gui_client_handles", joined(radio.guiClients, &RadioLive::GuiClient::handle)});
+        fields.append({ "available_slices", radio.availableSlices });
+    fields.append({ "gui_client_ips", joined(radio.guiClients, &RadioLive::GuiClient::ip) });
+    fields.append({ "gui_client_hosts", joined(radio.guiClients, &RadioLive::GuiClient::host) });
+    fields.append({ "gui_client_programs", joined(radio.guiClients, &RadioLive::GuiClient::program) });
+    fields.append({ "gui_client_stations", joined(radio.guiClients, &RadioLive::GuiClient::station) });
+    fields.append({ "gui_client_handles", joined(radio.guiClients, &RadioLive::GuiClient::handle) });
     return fields;
 }
 

@@ -21,7 +21,7 @@ struct RadioLive {
     };
 
     QHash<QString, QString> info; // the info answer's pairs
-    QString firmware;             // from the version answer, when it carried one
+    QString firmware; // from the version answer, when it carried one
     QString availableSlices;
     QString availablePanadapters;
     QList<GuiClient> guiClients;

@@ -16,8 +16,7 @@ namespace relay {
 
 // Keeps one API connection to one radio: connects, learns who it is, follows its
 // status, checks it still answers, and reconnects with a growing back-off.
-class RadioTracker : public QObject
-{
+class RadioTracker : public QObject {
     Q_OBJECT
 public:
     enum class State { Connecting, Answering, Unreachable };

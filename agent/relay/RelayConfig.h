@@ -16,7 +16,7 @@ namespace relay {
 // written, so an entry that did not change can be told from one that did.
 struct RelayRadio {
     platform::JsonObject entry;
-    QString address;                              // "ipAddress" as written
+    QString address; // "ipAddress" as written
     std::optional<agent::RadioEndpoint> endpoint; // nothing when the address is not usable
     bool enabled = false;
     QString serialNumber;

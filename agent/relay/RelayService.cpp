@@ -10,8 +10,8 @@ const QString kAnnounced = QStringLiteral("announced");
 const QString kUnreachable = QStringLiteral("unreachable");
 const QString kDisabled = QStringLiteral("disabled");
 // Radios are pinged this often, and must answer within the second figure.
-constexpr std::chrono::milliseconds kKeepAlivePeriod{5000};
-constexpr std::chrono::milliseconds kAnswerWithin{2000};
+constexpr std::chrono::milliseconds kKeepAlivePeriod { 5000 };
+constexpr std::chrono::milliseconds kAnswerWithin { 2000 };
 
 quintptr idOf(const void *radio)
 {
@@ -53,7 +53,8 @@ void RelayService::start()
 void RelayService::refuse(const QString &reason)
 {
     logLine(QStringLiteral("configuration refused (%1); %2")
-                .arg(reason, m_haveConfig ? QStringLiteral("keeping the last good one") : QStringLiteral("no radios until it is mended")));
+                .arg(reason,
+                    m_haveConfig ? QStringLiteral("keeping the last good one") : QStringLiteral("no radios until it is mended")));
 }
 
 void RelayService::takeUp(const RelayConfig &config)
@@ -68,7 +69,7 @@ void RelayService::takeUp(const RelayConfig &config)
     for (const RelayRadio &radio : config.radios) {
         enabled += radio.enabled ? 1 : 0;
         const auto same = std::find_if(previous.begin(), previous.end(),
-                                       [&](const std::unique_ptr<Radio> &old) { return old && old->config.entry == radio.entry; });
+            [&](const std::unique_ptr<Radio> &old) { return old && old->config.entry == radio.entry; });
         if (same != previous.end()) {
             m_radios.push_back(std::move(*same));
         } else {
@@ -84,10 +85,11 @@ void RelayService::takeUp(const RelayConfig &config)
     previous.clear();
 
     m_haveConfig = true;
-    logLine(QStringLiteral("configuration taken up: %1 of %2 enabled, broadcast every %3 ms")
-                .arg(enabled)
-                .arg(config.radios.size() == 1 ? QStringLiteral("1 radio") : QStringLiteral("%1 radios").arg(config.radios.size()))
-                .arg(config.broadcastIntervalMs));
+    logLine(
+        QStringLiteral("configuration taken up: %1 of %2 enabled, broadcast every %3 ms")
+            .arg(enabled)
+            .arg(config.radios.size() == 1 ? QStringLiteral("1 radio") : QStringLiteral("%1 radios").arg(config.radios.size()))
+            .arg(config.broadcastIntervalMs));
     for (Radio *radio : fresh) {
         if (!radio->tracker) {
             setState(*radio, radio->state);
@@ -159,7 +161,7 @@ QString RelayService::describe(const Radio &radio) const
     const QString name = radio.liveName.isEmpty() ? radio.config.name : radio.liveName;
     const QString serial = radio.liveSerial.isEmpty() ? radio.config.serialNumber : radio.liveSerial;
     QStringList known;
-    for (const QString &part : {name, serial})
+    for (const QString &part : { name, serial })
         if (!part.isEmpty())
             known << part;
     const QString address = radio.config.address.isEmpty() ? QStringLiteral("without address") : radio.config.address;
@@ -177,7 +179,7 @@ void RelayService::publish()
 {
     QList<RadioReport> reports;
     for (const std::unique_ptr<Radio> &radio : m_radios) {
-        reports.append(RadioReport{
+        reports.append(RadioReport {
             radio->config.address,
             radio->liveSerial.isEmpty() ? radio->config.serialNumber : radio->liveSerial,
             radio->liveName.isEmpty() ? radio->config.name : radio->liveName,

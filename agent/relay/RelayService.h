@@ -18,8 +18,7 @@ namespace relay {
 
 // The relay: one tracker per enabled radio, one announcer for those that answer,
 // the configuration watcher, and the published view of it all.
-class RelayService : public QObject
-{
+class RelayService : public QObject {
     Q_OBJECT
 public:
     struct Options {
@@ -42,7 +41,7 @@ private:
         QDateTime since;
         QString lastError;
         bool settled = false; // its first state has been logged
-        QString liveName;     // as the radio last told them, kept while it is away
+        QString liveName; // as the radio last told them, kept while it is away
         QString liveSerial;
     };
 

@@ -5,22 +5,21 @@
 #include "platform/Files.h"
 #include "platform/Json.h"
 
-
 namespace relay {
 
 QByteArray statusDocument(const QList<RadioReport> &radios)
 {
     platform::JsonArray list;
     for (const RadioReport &radio : radios)
-        list.append(platform::JsonObject{
-            {document::key::ipAddress, radio.ipAddress},
-            {document::key::serialNumber, radio.serialNumber},
-            {document::key::name, radio.name},
-            {QStringLiteral("state"), radio.state},
-            {QStringLiteral("since"), radio.since.toUTC().toString(Qt::ISODate)},
-            {QStringLiteral("lastError"), radio.lastError},
+        list.append(platform::JsonObject {
+            { document::key::ipAddress, radio.ipAddress },
+            { document::key::serialNumber, radio.serialNumber },
+            { document::key::name, radio.name },
+            { QStringLiteral("state"), radio.state },
+            { QStringLiteral("since"), radio.since.toUTC().toString(Qt::ISODate) },
+            { QStringLiteral("lastError"), radio.lastError },
         });
-    return platform::writeJson(platform::JsonObject{{document::key::radios, list}}).value_or(QByteArray());
+    return platform::writeJson(platform::JsonObject { { document::key::radios, list } }).value_or(QByteArray());
 }
 
 bool StatePublisher::publish(const QList<RadioReport> &radios)

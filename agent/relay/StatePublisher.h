@@ -21,8 +21,7 @@ QByteArray statusDocument(const QList<RadioReport> &radios);
 
 // Writes the view to its file, replacing it as a whole and only when it differs
 // from what was written last.
-class StatePublisher
-{
+class StatePublisher {
 public:
     explicit StatePublisher(QString path)
         : m_path(std::move(path))

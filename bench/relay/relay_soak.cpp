@@ -96,33 +96,34 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("usage: relay_soak [RADIOS 1-250] [SECONDS >= 10] [INTERVAL_MS]"));
 
     QString error;
-    const auto lab = NetLab::create({QStringLiteral("user"), QStringLiteral("host")}, &error);
+    const auto lab = NetLab::create({ QStringLiteral("user"), QStringLiteral("host") }, &error);
     if (!lab)
         fail(QStringLiteral("cannot make network namespaces: ") + error);
     const QString user = QStringLiteral("user"), host = QStringLiteral("host");
-    for (const auto &[role, step] : QList<std::pair<QString, QStringList>>{
-             {host, {"link", "add", "lan", "type", "veth", "peer", "name", "lan", "netns", lab->name(user)}},
-             {user, {"addr", "add", "10.77.1.2/24", "brd", "+", "dev", "lan"}},
-             {host, {"addr", "add", "10.77.1.1/24", "brd", "+", "dev", "lan"}},
-             {user, {"link", "set", "lan", "up"}},
-             {host, {"link", "set", "lan", "up"}},
+    for (const auto &[role, step] : QList<std::pair<QString, QStringList>> {
+             { host, { "link", "add", "lan", "type", "veth", "peer", "name", "lan", "netns", lab->name(user) } },
+             { user, { "addr", "add", "10.77.1.2/24", "brd", "+", "dev", "lan" } },
+             { host, { "addr", "add", "10.77.1.1/24", "brd", "+", "dev", "lan" } },
+             { user, { "link", "set", "lan", "up" } },
+             { host, { "link", "set", "lan", "up" } },
          })
         if (!lab->ip(role, step, &error))
             fail(error);
 
     QTemporaryDir folder;
     QJsonArray entries;
-    QStringList simArgs{QStringLiteral(TARNWICK_RADIO_SIM_BIN), QStringLiteral("--serial"), QStringLiteral("SOAK")};
+    QStringList simArgs { QStringLiteral(TARNWICK_RADIO_SIM_BIN), QStringLiteral("--serial"), QStringLiteral("SOAK") };
     for (int i = 1; i <= radios; ++i) {
         const QString address = QStringLiteral("127.0.1.%1").arg(i);
-        entries.append(QJsonObject{{QStringLiteral("ipAddress"), address}, {QStringLiteral("enabled"), true}});
+        entries.append(QJsonObject { { QStringLiteral("ipAddress"), address }, { QStringLiteral("enabled"), true } });
         simArgs << QStringLiteral("--listen") << address + QStringLiteral(":4992");
     }
     const QString config = folder.filePath(QStringLiteral("config.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("cannot write the configuration"));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("broadcastIntervalMs"), intervalMs}, {QStringLiteral("radios"), entries}})
+    file.write(QJsonDocument(
+        QJsonObject { { QStringLiteral("broadcastIntervalMs"), intervalMs }, { QStringLiteral("radios"), entries } })
                    .toJson());
     file.close();
 
@@ -141,10 +142,11 @@ int main(int argc, char *argv[])
         return process;
     };
     QProcess *sim = start(lab->execPrefix(host) + simArgs);
-    if (!waitFor([&] { return sim->readAllStandardOutput().contains("listening on 127.0.1." + QByteArray::number(radios)); }, 30000))
+    if (!waitFor(
+            [&] { return sim->readAllStandardOutput().contains("listening on 127.0.1." + QByteArray::number(radios)); }, 30000))
         fail(QStringLiteral("the simulator did not start"));
-    QProcess *service = start(lab->execPrefix(host) + QStringList{QStringLiteral(TARNWICK_SERVICE_BIN), "--config", config});
-    QProcess *idle = start({QStringLiteral(TARNWICK_IDLE_LOOP_BIN)});
+    QProcess *service = start(lab->execPrefix(host) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", config });
+    QProcess *idle = start({ QStringLiteral(TARNWICK_IDLE_LOOP_BIN) });
     service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
     const auto serialsSeen = [&] {
@@ -159,7 +161,8 @@ int main(int argc, char *argv[])
 
     // Measured once every radio is announced, so start-up is not counted.
     const qint64 from = monotonicNs();
-    const qint64 serviceFrom = cpuNs(service->processId()), idleFrom = cpuNs(idle->processId()), simFrom = cpuNs(sim->processId());
+    const qint64 serviceFrom = cpuNs(service->processId()), idleFrom = cpuNs(idle->processId()),
+                 simFrom = cpuNs(sim->processId());
     const qsizetype firstPacket = listener.received().size();
     waitFor([&] { return monotonicNs() - from >= qint64(seconds) * 1000000000; }, (seconds + 5) * 1000);
     const double wall = double(monotonicNs() - from);
@@ -188,21 +191,21 @@ int main(int argc, char *argv[])
         lastSeen.insert(serial, received.atNs);
     }
 
-    for (QProcess *process : {service, idle, sim}) {
+    for (QProcess *process : { service, idle, sim }) {
         process->terminate();
         process->waitForFinished(5000);
     }
 
     std::printf("%d radios, %d s measured, interval %d ms, %lld packets received\n\n", radios, seconds, intervalMs,
-                static_cast<long long>(packets));
+        static_cast<long long>(packets));
     std::printf("| | CPU (%% of one core) | resident memory |\n|---|---:|---:|\n");
     std::printf("| idle Qt Core event loop | %.4f %% | %.1f MiB |\n", idleCpu, double(idleRss) / 1024);
     std::printf("| service, %d radios | %.4f %% | %.1f MiB |\n", radios, serviceCpu, double(serviceRss) / 1024);
-    std::printf("| per announced radio | %.5f %% | %.1f KiB |\n", (serviceCpu - idleCpu) / radios,
-                double(serviceRss - idleRss) / radios);
+    std::printf(
+        "| per announced radio | %.5f %% | %.1f KiB |\n", (serviceCpu - idleCpu) / radios, double(serviceRss - idleRss) / radios);
     std::printf("| (the simulator, for scale) | %.4f %% | |\n\n", simCpu);
     std::printf("broadcast interval: median gap %.2f ms; deviation from %d ms: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                percentile(gaps, 0.5), intervalMs, percentile(deviations, 0.5), percentile(deviations, 0.99),
-                percentile(deviations, 1.0));
+        percentile(gaps, 0.5), intervalMs, percentile(deviations, 0.5), percentile(deviations, 0.99),
+        percentile(deviations, 1.0));
     return 0;
 }

@@ -31,8 +31,7 @@ const QString kSerialC = QStringLiteral("3333-C");
 constexpr int kLong = 30000;
 
 // A child process that is ended when it goes away.
-class Child
-{
+class Child {
 public:
     ~Child()
     {
@@ -62,7 +61,7 @@ private:
 
 QJsonObject radio(const QString &address, bool enabled)
 {
-    return QJsonObject{{QStringLiteral("ipAddress"), address}, {QStringLiteral("enabled"), enabled}};
+    return QJsonObject { { QStringLiteral("ipAddress"), address }, { QStringLiteral("enabled"), enabled } };
 }
 
 // As the import job does it: a whole new file renamed into place.
@@ -78,7 +77,8 @@ bool replaceFile(const QString &path, const QByteArray &bytes)
 
 QByteArray document(int intervalMs, const QJsonArray &radios)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("broadcastIntervalMs"), intervalMs}, {QStringLiteral("radios"), radios}})
+    return QJsonDocument(
+        QJsonObject { { QStringLiteral("broadcastIntervalMs"), intervalMs }, { QStringLiteral("radios"), radios } })
         .toJson();
 }
 
@@ -106,8 +106,7 @@ qint64 medianGapMs(const QList<Received> &packets)
 
 } // namespace
 
-class RelayNetworkTest : public QObject
-{
+class RelayNetworkTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -137,32 +136,32 @@ private:
 void RelayNetworkTest::initTestCase()
 {
     QString error;
-    m_lab = NetLab::create({kUser, kHost, kRadio}, &error);
+    m_lab = NetLab::create({ kUser, kHost, kRadio }, &error);
     if (!m_lab) {
         m_skip = QStringLiteral("cannot make network namespaces here (run as root with unshare rights): ") + error;
         return;
     }
     // user 10.77.1.2/24 --- 10.77.1.1/24 host 10.77.2.1 ==VPN (peer to peer)== radio 10.77.2.2-4
-    const QList<std::pair<QString, QStringList>> steps{
-        {kHost, {"link", "add", "lan", "type", "veth", "peer", "name", "lan", "netns", m_lab->name(kUser)}},
-        {kHost, {"link", "add", "vpn", "type", "veth", "peer", "name", "vpn", "netns", m_lab->name(kRadio)}},
-        {kUser, {"addr", "add", "10.77.1.2/24", "brd", "+", "dev", "lan"}},
-        {kHost, {"addr", "add", "10.77.1.1/24", "brd", "+", "dev", "lan"}},
-        {kHost, {"addr", "add", "10.77.2.1", "peer", "10.77.2.2", "dev", "vpn"}},
-        {kRadio, {"addr", "add", "10.77.2.2", "peer", "10.77.2.1", "dev", "vpn"}},
-        {kRadio, {"addr", "add", "10.77.2.3/32", "dev", "vpn"}},
-        {kRadio, {"addr", "add", "10.77.2.4/32", "dev", "vpn"}},
-        {kUser, {"link", "set", "lan", "up"}},
-        {kHost, {"link", "set", "lan", "up"}},
-        {kHost, {"link", "set", "vpn", "up"}},
-        {kRadio, {"link", "set", "vpn", "up"}},
-        {kUser, {"route", "add", "default", "via", "10.77.1.1"}},
-        {kHost, {"route", "add", "10.77.2.0/24", "dev", "vpn"}},
-        {kRadio, {"route", "add", "10.77.1.0/24", "via", "10.77.2.1"}},
+    const QList<std::pair<QString, QStringList>> steps {
+        { kHost, { "link", "add", "lan", "type", "veth", "peer", "name", "lan", "netns", m_lab->name(kUser) } },
+        { kHost, { "link", "add", "vpn", "type", "veth", "peer", "name", "vpn", "netns", m_lab->name(kRadio) } },
+        { kUser, { "addr", "add", "10.77.1.2/24", "brd", "+", "dev", "lan" } },
+        { kHost, { "addr", "add", "10.77.1.1/24", "brd", "+", "dev", "lan" } },
+        { kHost, { "addr", "add", "10.77.2.1", "peer", "10.77.2.2", "dev", "vpn" } },
+        { kRadio, { "addr", "add", "10.77.2.2", "peer", "10.77.2.1", "dev", "vpn" } },
+        { kRadio, { "addr", "add", "10.77.2.3/32", "dev", "vpn" } },
+        { kRadio, { "addr", "add", "10.77.2.4/32", "dev", "vpn" } },
+        { kUser, { "link", "set", "lan", "up" } },
+        { kHost, { "link", "set", "lan", "up" } },
+        { kHost, { "link", "set", "vpn", "up" } },
+        { kRadio, { "link", "set", "vpn", "up" } },
+        { kUser, { "route", "add", "default", "via", "10.77.1.1" } },
+        { kHost, { "route", "add", "10.77.2.0/24", "dev", "vpn" } },
+        { kRadio, { "route", "add", "10.77.1.0/24", "via", "10.77.2.1" } },
     };
     for (const auto &[role, args] : steps)
         QVERIFY2(m_lab->ip(role, args, &error), qPrintable(error));
-    QVERIFY2(m_lab->exec(kHost, {"sysctl", "-qw", "net.ipv4.ip_forward=1"}, &error), qPrintable(error));
+    QVERIFY2(m_lab->exec(kHost, { "sysctl", "-qw", "net.ipv4.ip_forward=1" }, &error), qPrintable(error));
 }
 
 void RelayNetworkTest::init()
@@ -197,8 +196,8 @@ std::unique_ptr<Child> RelayNetworkTest::startSimulator(const QString &address, 
 {
     auto sim = std::make_unique<Child>();
     sim->start(m_lab->execPrefix(kRadio)
-               + QStringList{QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name",
-                             name});
+        + QStringList {
+            QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name", name });
     if (!QTest::qWaitFor([&] { return sim->out().contains("listening on"); }, kLong))
         qWarning().noquote() << "simulator did not start:" << sim->err();
     return sim;
@@ -208,7 +207,7 @@ void RelayNetworkTest::startService(const QByteArray &config)
 {
     QVERIFY(replaceFile(m_config, config));
     m_service = std::make_unique<Child>();
-    m_service->start(m_lab->execPrefix(kHost) + QStringList{QStringLiteral(TARNWICK_SERVICE_BIN), "--config", m_config});
+    m_service->start(m_lab->execPrefix(kHost) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", m_config });
     QVERIFY(m_service->process().waitForStarted(kLong));
 }
 
@@ -229,7 +228,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QVERIFY(listenIn(kRadio, radioSide));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shack Radio"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Spare"));
-    startService(document(400, {radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false)}));
+    startService(document(400, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false) }));
 
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     // A client program on the service's own host listens on 4992 without address reuse.
@@ -252,12 +251,12 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
         QVERIFY(packet.padding.size() < 4 && packet.padding.count('\0') == packet.padding.size());
         QCOMPARE((packet.payload.size() + packet.padding.size()) % 4, 0);
         if (i > 0) // the packet count runs on, modulo 16
-            QCOMPARE((packet.words[0] >> 16) & 0xF,
-                     (((decodePacket(packets[i - 1].bytes)->words[0] >> 16) & 0xF) + 1) % 16);
+            QCOMPARE((packet.words[0] >> 16) & 0xF, (((decodePacket(packets[i - 1].bytes)->words[0] >> 16) & 0xF) + 1) % 16);
     }
     const DecodedPacket last = *decodePacket(packets.last().bytes);
-    QCOMPARE(last.keys.mid(0, 9), QStringList({"discovery_protocol_version", "model", "serial", "version", "nickname",
-                                                "callsign", "ip", "port", "status"}));
+    QCOMPARE(last.keys.mid(0, 9),
+        QStringList(
+            { "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
     QCOMPARE(last.values.value("nickname"), QStringLiteral("Shack_Radio"));
     QCOMPARE(last.values.value("model"), QStringLiteral("FLEX-6600"));
     QCOMPARE(last.values.value("version"), QStringLiteral("3.3.32.8203"));
@@ -275,7 +274,8 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
 
     // A client program connects where the packet says, through the service host and the VPN.
     QTcpSocket client;
-    m_lab->inside(kUser, [&] { client.connectToHost(QHostAddress(last.values.value("ip")), last.values.value("port").toUShort()); });
+    m_lab->inside(
+        kUser, [&] { client.connectToHost(QHostAddress(last.values.value("ip")), last.values.value("port").toUShort()); });
     QVERIFY(client.waitForConnected(kLong));
     QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.canReadLine(), kLong);
     QVERIFY(client.readLine().startsWith("V"));
@@ -284,13 +284,13 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
         const QList<Received> now = user.forSerial(kSerialA);
         const DecodedPacket packet = *decodePacket(now.last().bytes);
         return packet.values.value("status") == u"In_Use" && packet.values.value("gui_client_programs") == u"TestClient"
-            && packet.values.value("gui_client_stations") == u"Desk_Top"
-            && packet.values.value("gui_client_ips") == u"10.77.1.2" && packet.values.value("inuse_ip") == u"10.77.1.2";
+            && packet.values.value("gui_client_stations") == u"Desk_Top" && packet.values.value("gui_client_ips") == u"10.77.1.2"
+            && packet.values.value("inuse_ip") == u"10.77.1.2";
     };
     QTRY_VERIFY_WITH_TIMEOUT(inUse(), kLong);
     client.disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("status"),
-                              QStringLiteral("Available"), kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("status"), QStringLiteral("Available"), kLong);
 
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
@@ -304,7 +304,7 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     QVERIFY(listenIn(kUser, user));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Goes Away"));
     const auto c = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Stays"));
-    startService(document(300, {radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true)}));
+    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2 && user.forSerial(kSerialC).size() >= 2, kLong);
 
     a->signal(SIGUSR1); // its VPN goes quiet: open connection ignored, new ones refused
@@ -332,11 +332,11 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Unchanged"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Switched On"));
     const QJsonObject radioA = radio(QStringLiteral("10.77.2.2"), true);
-    startService(document(300, {radioA, radio(QStringLiteral("10.77.2.3"), false)}));
+    startService(document(300, { radioA, radio(QStringLiteral("10.77.2.3"), false) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     QVERIFY(user.forSerial(kSerialB).isEmpty());
 
-    QVERIFY(replaceFile(m_config, document(300, {radioA, radio(QStringLiteral("10.77.2.3"), true)})));
+    QVERIFY(replaceFile(m_config, document(300, { radioA, radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= 2, kLong);
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1); // the unchanged radio kept its one connection
     QVERIFY(!a->out().contains("disconnected"));
@@ -345,13 +345,13 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
         QFile file(m_status);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    for (const QByteArray &broken : {QByteArray("{\"radios\": ["), QByteArray("{\"radios\": 5}"), QByteArray("[]")}) {
+    for (const QByteArray &broken : { QByteArray("{\"radios\": ["), QByteArray("{\"radios\": 5}"), QByteArray("[]") }) {
         const qsizetype refusals = m_service->err().count("configuration refused");
         QVERIFY(replaceFile(m_config, broken));
         QTRY_VERIFY_WITH_TIMEOUT(m_service->err().count("configuration refused") > refusals, kLong);
         const qsizetype seenA = user.forSerial(kSerialA).size(), seenB = user.forSerial(kSerialB).size();
-        QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= seenA + 2 && user.forSerial(kSerialB).size() >= seenB + 2,
-                                 kLong);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            user.forSerial(kSerialA).size() >= seenA + 2 && user.forSerial(kSerialB).size() >= seenB + 2, kLong);
     }
     QFile status(m_status);
     QVERIFY(status.open(QIODevice::ReadOnly));
@@ -359,7 +359,8 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1);
 
     // Leaving a radio out ends its connection and its announcements.
-    QVERIFY(replaceFile(m_config, document(300, {radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true)})));
+    QVERIFY(replaceFile(
+        m_config, document(300, { radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(a->out().contains("disconnected"), kLong);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
     const qsizetype seenA = user.forSerial(kSerialA).size(), seenB = user.forSerial(kSerialB).size();

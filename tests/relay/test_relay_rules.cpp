@@ -23,14 +23,13 @@ InterfaceView interface(const QString &name, const QString &ip, const QString &b
     InterfaceView view;
     view.name = name;
     view.up = view.running = view.canBroadcast = true;
-    view.addresses.append({QHostAddress(ip), broadcast.isEmpty() ? QHostAddress() : QHostAddress(broadcast)});
+    view.addresses.append({ QHostAddress(ip), broadcast.isEmpty() ? QHostAddress() : QHostAddress(broadcast) });
     return view;
 }
 
 } // namespace
 
-class RelayRulesTest : public QObject
-{
+class RelayRulesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,7 +88,9 @@ void RelayRulesTest::payloadValues_data()
     QTest::addColumn<QByteArray>("safe");
     QTest::newRow("blanks") << QStringLiteral("Shack Radio 2") << QByteArray("Shack_Radio_2");
     QTest::newRow("forged key") << QStringLiteral("x ip=10.0.0.9") << QByteArray("x_ip10.0.0.9");
-    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f" "d") << QByteArray("abcd");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f"
+                                                          "d")
+                                        << QByteArray("abcd");
     QTest::newRow("zero byte") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QByteArray("ab");
     QTest::newRow("outside ASCII") << QStringLiteral("Funkgerät ●") << QByteArray("Funkgert_");
     QTest::newRow("lists keep their commas") << QStringLiteral("10.0.0.1,10.0.0.2") << QByteArray("10.0.0.1,10.0.0.2");
@@ -100,7 +101,7 @@ void RelayRulesTest::payloadValues()
     QFETCH(QString, value);
     QFETCH(QByteArray, safe);
     QCOMPARE(payloadValue(value), safe);
-    QCOMPARE(encodePayload({{"nickname", value}, {"port", QStringLiteral("4992")}}), "nickname=" + safe + " port=4992");
+    QCOMPARE(encodePayload({ { "nickname", value }, { "port", QStringLiteral("4992") } }), "nickname=" + safe + " port=4992");
 }
 
 void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks_data()
@@ -121,21 +122,21 @@ void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks_data()
     InterfaceView loopback = interface("lo", "127.0.0.1", "127.255.255.255");
     loopback.loopback = true;
     InterfaceView twoAddresses = lan;
-    twoAddresses.addresses.append({QHostAddress("172.16.5.1"), QHostAddress("172.16.5.255")});
-    twoAddresses.addresses.append({QHostAddress("fe80::1"), QHostAddress()});
+    twoAddresses.addresses.append({ QHostAddress("172.16.5.1"), QHostAddress("172.16.5.255") });
+    twoAddresses.addresses.append({ QHostAddress("fe80::1"), QHostAddress() });
     const InterfaceView limited = interface("wlan0", "10.1.1.1", "255.255.255.255");
     const InterfaceView hostRoute = interface("veth0", "10.77.2.1", "10.77.2.1");
     const InterfaceView peerAddress = interface("veth1", "10.77.2.1", "");
 
-    QTest::newRow("one LAN") << QList{lan} << QStringList{"192.168.1.255"};
-    QTest::newRow("VPN point-to-point skipped") << QList{vpn, lan} << QStringList{"192.168.1.255"};
-    QTest::newRow("point-to-point even if it claims broadcast") << QList{p2pClaimingBroadcast} << QStringList{};
-    QTest::newRow("down and no carrier") << QList{down, noCarrier} << QStringList{};
-    QTest::newRow("loopback") << QList{loopback} << QStringList{};
-    QTest::newRow("every IPv4 address, no IPv6") << QList{twoAddresses} << QStringList{"192.168.1.255", "172.16.5.255"};
-    QTest::newRow("never the limited broadcast") << QList{limited} << QStringList{};
-    QTest::newRow("no broadcast address") << QList{hostRoute, peerAddress} << QStringList{};
-    QTest::newRow("same subnet twice, sent once") << QList{lan, lan} << QStringList{"192.168.1.255"};
+    QTest::newRow("one LAN") << QList { lan } << QStringList { "192.168.1.255" };
+    QTest::newRow("VPN point-to-point skipped") << QList { vpn, lan } << QStringList { "192.168.1.255" };
+    QTest::newRow("point-to-point even if it claims broadcast") << QList { p2pClaimingBroadcast } << QStringList {};
+    QTest::newRow("down and no carrier") << QList { down, noCarrier } << QStringList {};
+    QTest::newRow("loopback") << QList { loopback } << QStringList {};
+    QTest::newRow("every IPv4 address, no IPv6") << QList { twoAddresses } << QStringList { "192.168.1.255", "172.16.5.255" };
+    QTest::newRow("never the limited broadcast") << QList { limited } << QStringList {};
+    QTest::newRow("no broadcast address") << QList { hostRoute, peerAddress } << QStringList {};
+    QTest::newRow("same subnet twice, sent once") << QList { lan, lan } << QStringList { "192.168.1.255" };
 }
 
 void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks()
@@ -154,7 +155,7 @@ void RelayRulesTest::backoffGrowsToThirtySecondsAndResets()
     QList<long long> seconds;
     for (int i = 0; i < 8; ++i)
         seconds << std::chrono::duration_cast<std::chrono::seconds>(backoff.next()).count();
-    QCOMPARE(seconds, (QList<long long>{1, 2, 4, 8, 16, 30, 30, 30}));
+    QCOMPARE(seconds, (QList<long long> { 1, 2, 4, 8, 16, 30, 30, 30 }));
     backoff.reset();
     QCOMPARE(backoff.next(), 1000ms);
 }
@@ -178,8 +179,8 @@ void RelayRulesTest::interval()
 {
     QFETCH(QByteArray, member);
     QFETCH(int, ms);
-    const QByteArray text = member.isEmpty() ? QByteArray("{\"radios\": []}")
-                                             : "{\"broadcastIntervalMs\": " + member + ", \"radios\": []}";
+    const QByteArray text
+        = member.isEmpty() ? QByteArray("{\"radios\": []}") : "{\"broadcastIntervalMs\": " + member + ", \"radios\": []}";
     const auto config = readRelayConfig(text);
     QVERIFY(std::holds_alternative<RelayConfig>(config));
     QCOMPARE(std::get<RelayConfig>(config).broadcastIntervalMs, ms);
@@ -206,7 +207,7 @@ void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
     ApiConversation conversation;
     QVERIFY(conversation.feed("V1.4.0.0").isEmpty());
     QCOMPARE(conversation.feed("H1234ABCD"),
-             QByteArray("C1|info\nC2|version\nC3|sub radio all\nC4|sub client all\nC5|keepalive enable\n"));
+        QByteArray("C1|info\nC2|version\nC3|sub radio all\nC4|sub client all\nC5|keepalive enable\n"));
     QVERIFY(conversation.feed("H1234ABCD").isEmpty()); // asked once only
     conversation.feed("S1234ABCD|radio slices=3 panadapters=2");
     conversation.feed("R1|0|model=\"FLEX-6400\",chassis_serial=\"0621-1104-6400-1234\",name=\"Roof\",callsign=\"DL0XYZ\","
@@ -216,8 +217,10 @@ void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
     QVERIFY(conversation.ready());
     QVERIFY(conversation.takeChanged());
 
-    QVERIFY(conversation.feed("S1234ABCD|client 0x5A5A0001 connected local_ptt=0 client_id=AB-CD program=SmartSDR-Win "
-                              "station=Shack\x7fPC host=Shack\x7fPC ip=192.168.1.5").isEmpty());
+    QVERIFY(conversation
+                .feed("S1234ABCD|client 0x5A5A0001 connected local_ptt=0 client_id=AB-CD program=SmartSDR-Win "
+                      "station=Shack\x7fPC host=Shack\x7fPC ip=192.168.1.5")
+                .isEmpty());
     conversation.feed("S1234ABCD|client 0x5A5A0002 connected"); // a non-GUI client: not listed
     conversation.feed("S1234ABCD|client 0x5A5A0003 connected client_id=EF program=Maestro station=Lap host=lap ip=192.168.1.6");
     QVERIFY(conversation.takeChanged());
@@ -230,8 +233,9 @@ void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
         keys << field.key;
         fields.insert(field.key, field.value);
     }
-    QCOMPARE(keys.mid(0, 9), (QByteArrayList{"discovery_protocol_version", "model", "serial", "version", "nickname", "callsign",
-                                              "ip", "port", "status"}));
+    QCOMPARE(keys.mid(0, 9),
+        (QByteArrayList {
+            "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
     QCOMPARE(fields.value("serial"), QStringLiteral("0621-1104-6400-1234"));
     QCOMPARE(fields.value("version"), QStringLiteral("3.3.32.8203")); // the version answer wins over info
     QCOMPARE(fields.value("ip"), QStringLiteral("10.8.0.20"));
@@ -251,12 +255,13 @@ void RelayRulesTest::conversationFailures_data()
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("ready");
-    QTest::newRow("not a radio") << QByteArrayList{"SSH-2.0-OpenSSH"} << true << false;
-    QTest::newRow("info refused") << QByteArrayList{"V1.4", "H1", "R1|50000016|no"} << true << false;
-    QTest::newRow("no serial") << QByteArrayList{"V1.4", "H1", "R1|0|model=\"X\""} << true << false;
-    QTest::newRow("version unknown to an older radio") << QByteArrayList{"V1.4", "H1", "R2|50000015|unknown", "R1|0|chassis_serial=9"}
-                                                       << false << true;
-    QTest::newRow("someone else's answer") << QByteArrayList{"V1.4", "H1", "R99|0|x", "R1|0|chassis_serial=9"} << false << false;
+    QTest::newRow("not a radio") << QByteArrayList { "SSH-2.0-OpenSSH" } << true << false;
+    QTest::newRow("info refused") << QByteArrayList { "V1.4", "H1", "R1|50000016|no" } << true << false;
+    QTest::newRow("no serial") << QByteArrayList { "V1.4", "H1", "R1|0|model=\"X\"" } << true << false;
+    QTest::newRow("version unknown to an older radio")
+        << QByteArrayList { "V1.4", "H1", "R2|50000015|unknown", "R1|0|chassis_serial=9" } << false << true;
+    QTest::newRow("someone else's answer") << QByteArrayList { "V1.4", "H1", "R99|0|x", "R1|0|chassis_serial=9" } << false
+                                           << false;
 }
 
 void RelayRulesTest::conversationFailures()

@@ -75,7 +75,7 @@ void DiscoveryListener::readAll()
         char buffer[2048];
         char control[256];
         sockaddr_in from = {};
-        iovec io{buffer, sizeof buffer};
+        iovec io { buffer, sizeof buffer };
         msghdr message = {};
         message.msg_name = &from;
         message.msg_namelen = sizeof from;
@@ -104,7 +104,8 @@ void DiscoveryListener::readAll()
                 // Software stamps are wall-clock time; moved onto the monotonic clock by the age they show now.
                 timespec stamps[3];
                 std::memcpy(stamps, CMSG_DATA(c), sizeof stamps);
-                const qint64 ageNs = (qint64(realNow.tv_sec) - stamps[0].tv_sec) * 1000000000 + (realNow.tv_nsec - stamps[0].tv_nsec);
+                const qint64 ageNs
+                    = (qint64(realNow.tv_sec) - stamps[0].tv_sec) * 1000000000 + (realNow.tv_nsec - stamps[0].tv_nsec);
                 if (stamps[0].tv_sec != 0 && ageNs >= 0)
                     received.atNs -= ageNs;
             }

@@ -23,17 +23,16 @@ struct Received {
 // A discovery packet taken apart, as a client program reads it.
 struct DecodedPacket {
     quint32 words[7] = {};
-    QByteArray payload;   // without the padding
+    QByteArray payload; // without the padding
     QByteArray padding;
-    QStringList keys;     // in order
+    QStringList keys; // in order
     QHash<QString, QString> values;
 };
 std::optional<DecodedPacket> decodePacket(const QByteArray &datagram);
 
 // Listens on UDP 0.0.0.0:port like a client program does: a plain socket,
 // no address reuse, so it fails when anything else holds the port.
-class DiscoveryListener : public QObject
-{
+class DiscoveryListener : public QObject {
     Q_OBJECT
 public:
     explicit DiscoveryListener(QObject *parent = nullptr);

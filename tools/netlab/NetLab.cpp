@@ -36,14 +36,14 @@ bool run(const QStringList &command, QString *error)
 // Namespaces left by a run that crashed: their owner is gone.
 void removeStale()
 {
-    const QStringList names = QDir(kNamespaceFolder).entryList({kPrefix + u'*'}, QDir::Files | QDir::System);
+    const QStringList names = QDir(kNamespaceFolder).entryList({ kPrefix + u'*' }, QDir::Files | QDir::System);
     for (const QString &name : names) {
         const QString pid = name.mid(kPrefix.size()).section(u'-', 0, 0);
         bool ok = false;
         const int owner = pid.toInt(&ok);
         if (ok && ::kill(owner, 0) != 0) {
             QString ignored;
-            run({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), name}, &ignored);
+            run({ QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), name }, &ignored);
         }
     }
 }
@@ -61,10 +61,10 @@ std::unique_ptr<NetLab> NetLab::create(const QStringList &roles, QString *error)
     std::unique_ptr<NetLab> lab(new NetLab);
     lab->m_prefix = kPrefix + QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(++serial) + u'-';
     for (const QString &role : roles) {
-        if (!run({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), lab->name(role)}, error))
+        if (!run({ QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("add"), lab->name(role) }, error))
             return nullptr; // the destructor removes the ones made so far
         lab->m_roles << role;
-        if (!lab->ip(role, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}, error))
+        if (!lab->ip(role, { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up") }, error))
             return nullptr;
     }
     return lab;
@@ -74,7 +74,7 @@ NetLab::~NetLab()
 {
     for (const QString &role : std::as_const(m_roles)) {
         QString ignored;
-        run({QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), name(role)}, &ignored);
+        run({ QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("delete"), name(role) }, &ignored);
     }
 }
 
@@ -85,7 +85,7 @@ QString NetLab::name(const QString &role) const
 
 bool NetLab::ip(const QString &role, const QStringList &args, QString *error) const
 {
-    QStringList command{QStringLiteral("ip")};
+    QStringList command { QStringLiteral("ip") };
     if (!role.isEmpty())
         command << QStringLiteral("-n") << name(role);
     return run(command + args, error);
@@ -98,7 +98,7 @@ bool NetLab::exec(const QString &role, const QStringList &command, QString *erro
 
 QStringList NetLab::execPrefix(const QString &role) const
 {
-    return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), name(role)};
+    return { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), name(role) };
 }
 
 bool NetLab::inside(const QString &role, const std::function<void()> &work) const

@@ -9,8 +9,7 @@
 // Network namespaces for tests and benchmarks that must send broadcasts: they
 // never leave the namespaces made here. Needs root (as CI runs); create()
 // reports why when the system refuses.
-class NetLab
-{
+class NetLab {
 public:
     // Makes one namespace per role ("user", "host", ...), named after this process.
     static std::unique_ptr<NetLab> create(const QStringList &roles, QString *error);

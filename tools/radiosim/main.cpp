@@ -64,7 +64,7 @@ struct Identity {
     QString name, model, serial, callsign, version;
 };
 
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 bool g_answering = true;
 
 void onSignal(int signal)
@@ -100,17 +100,21 @@ QByteArray infoMessage(const Identity &id, const QTcpSocket &socket)
     pairs << "model=" + quoted(id.model);
     if (!id.serial.isEmpty())
         pairs << "chassis_serial=" + quoted(id.serial);
-    pairs << "name=" + quoted(id.name) << "callsign=" + quoted(id.callsign) << "gps=\"Not Present\"" << "atu_present=1"
-          << "num_scu=2" << "num_slice=4" << "num_tx=1" << "software_ver=" + id.version.toUtf8() << "mac=00-1C-2D-05-37-2A"
-          << "ip=" + socket.localAddress().toString().toLatin1() << "netmask=255.255.255.0" << "region=\"USA\""
+    pairs << "name=" + quoted(id.name) << "callsign=" + quoted(id.callsign) << "gps=\"Not Present\""
+          << "atu_present=1"
+          << "num_scu=2"
+          << "num_slice=4"
+          << "num_tx=1"
+          << "software_ver=" + id.version.toUtf8() << "mac=00-1C-2D-05-37-2A"
+          << "ip=" + socket.localAddress().toString().toLatin1() << "netmask=255.255.255.0"
+          << "region=\"USA\""
           << "options=\"None\"";
     return pairs.join(',');
 }
 
 class Radio;
 
-class Session
-{
+class Session {
 public:
     Session(Radio &radio, QTcpSocket *socket);
 
@@ -137,8 +141,7 @@ private:
 };
 
 // One simulated radio: a listener, its identity and its open sessions.
-class Radio
-{
+class Radio {
 public:
     Radio(Mode mode, Identity identity, QHostAddress address, quint16 port)
         : m_mode(mode)
@@ -284,7 +287,7 @@ void Session::answer(const QByteArray &seq, const QByteArray &command)
     } else if (command == "sub radio all") {
         send(ok + '\n');
         send('S' + m_handle + "|radio slices=4 panadapters=4 callsign=" + statusValue(id.callsign.toUtf8())
-             + " nickname=" + statusValue(id.name.toUtf8()) + '\n');
+            + " nickname=" + statusValue(id.name.toUtf8()) + '\n');
     } else if (command == "sub client all") {
         m_clientSubscriber = true;
         send(ok + '\n');
@@ -319,11 +322,16 @@ void Session::clientCommand(const QByteArray &seq, const QByteArrayList &words)
 
 std::optional<Mode> parseMode(const QString &text)
 {
-    if (text == u"normal") return Mode::Normal;
-    if (text == u"silent") return Mode::Silent;
-    if (text == u"close-after-greeting") return Mode::CloseAfterGreeting;
-    if (text == u"info-error") return Mode::InfoError;
-    if (text == u"garbage") return Mode::Garbage;
+    if (text == u"normal")
+        return Mode::Normal;
+    if (text == u"silent")
+        return Mode::Silent;
+    if (text == u"close-after-greeting")
+        return Mode::CloseAfterGreeting;
+    if (text == u"info-error")
+        return Mode::InfoError;
+    if (text == u"garbage")
+        return Mode::Garbage;
     return std::nullopt;
 }
 
@@ -342,7 +350,7 @@ std::pair<QHostAddress, quint16> parseListen(const QString &text)
     if (colon < 0 || !address.setAddress(text.left(colon)) || address.protocol() != QAbstractSocket::IPv4Protocol || !portOk
         || port > 65535)
         die(QStringLiteral("--listen wants an IPv4 address and port, such as 127.0.0.1:4992"));
-    return {address, static_cast<quint16>(port)};
+    return { address, static_cast<quint16>(port) };
 }
 
 void setUpSignals(std::list<Radio> &radios)
@@ -374,7 +382,7 @@ void setUpSignals(std::list<Radio> &radios)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+    for (const int signal : { SIGTERM, SIGINT, SIGUSR1, SIGUSR2 })
         sigaction(signal, &action, nullptr);
 }
 
@@ -389,21 +397,21 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Simulates radios on their API port."));
     parser.addHelpOption();
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address and port; may be repeated."),
-                                    QStringLiteral("addr:port"), QStringLiteral("127.0.0.1:4992"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Radio name."), QStringLiteral("text"),
-                                  QStringLiteral("Demo Radio"));
-    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Model."), QStringLiteral("text"),
-                                   QStringLiteral("FLEX-6600"));
+        QStringLiteral("addr:port"), QStringLiteral("127.0.0.1:4992"));
+    const QCommandLineOption name(
+        QStringLiteral("name"), QStringLiteral("Radio name."), QStringLiteral("text"), QStringLiteral("Demo Radio"));
+    const QCommandLineOption model(
+        QStringLiteral("model"), QStringLiteral("Model."), QStringLiteral("text"), QStringLiteral("FLEX-6600"));
     const QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Chassis serial; empty leaves it out."),
-                                    QStringLiteral("text"), QStringLiteral("1234-5678-9012-3456"));
-    const QCommandLineOption callsign(QStringLiteral("callsign"), QStringLiteral("Callsign."), QStringLiteral("text"),
-                                      QStringLiteral("N0CALL"));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Software version."), QStringLiteral("text"),
-                                     QStringLiteral("3.3.32.8203"));
+        QStringLiteral("text"), QStringLiteral("1234-5678-9012-3456"));
+    const QCommandLineOption callsign(
+        QStringLiteral("callsign"), QStringLiteral("Callsign."), QStringLiteral("text"), QStringLiteral("N0CALL"));
+    const QCommandLineOption version(
+        QStringLiteral("version"), QStringLiteral("Software version."), QStringLiteral("text"), QStringLiteral("3.3.32.8203"));
     const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("normal, silent, close-after-greeting, info-error or garbage."),
-                                  QStringLiteral("mode"), QStringLiteral("normal"));
-    parser.addOptions({listen, name, model, serial, callsign, version, mode});
+        QStringLiteral("normal, silent, close-after-greeting, info-error or garbage."), QStringLiteral("mode"),
+        QStringLiteral("normal"));
+    parser.addOptions({ listen, name, model, serial, callsign, version, mode });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -415,8 +423,8 @@ int main(int argc, char *argv[])
     const QStringList listens = parser.values(listen);
     std::list<Radio> radios;
     for (qsizetype i = 0; i < listens.size(); ++i) {
-        Identity identity{parser.value(name), parser.value(model), parser.value(serial), parser.value(callsign),
-                          parser.value(version)};
+        Identity identity { parser.value(name), parser.value(model), parser.value(serial), parser.value(callsign),
+            parser.value(version) };
         if (listens.size() > 1) {
             identity.name += u' ' + QString::number(i + 1);
             if (!identity.serial.isEmpty())
