@@ -8,11 +8,14 @@
 
 namespace agent {
 
+// The largest document an import reads: far beyond any configuration, and small
+// enough that a wrong file cannot take the machine's memory.
+inline constexpr qint64 maxDocumentBytes = 4 * 1024 * 1024;
+
 struct ImportOptions {
-    // Runs once the new document is written and flushed beside the
-    // configuration, just before it takes the configuration's place. Lets a
-    // test kill the process at the one moment that matters.
-    std::function<void()> beforeReplace;
+    // Called at each step between file operations ("backup written", "before
+    // replace", ...), so a test can kill the process at every one of them.
+    std::function<void(const char *step)> checkpoint = [](const char *) {};
     // The backup names' clock; tests freeze it to force same-instant imports.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     int backupsToKeep = 10;
@@ -27,7 +30,9 @@ struct ImportResult {
 std::optional<QString> findDocumentProblem(const QByteArray &document);
 
 // Replaces the configuration at `configPath` with the bytes of the file at
-// `documentPath`, keeping the previous configuration in "backups/" beside it.
+// `documentPath` (a leading byte order mark dropped), keeping the previous
+// configuration in "backups/" beside it. Imports of one configuration take
+// turns through an advisory lock on "<configPath>.lock".
 ImportResult importConfiguration(const QString &configPath, const QString &documentPath,
                                  const ImportOptions &options = {});
 

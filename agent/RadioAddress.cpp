@@ -7,8 +7,9 @@ namespace agent {
 std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
 {
     // No leading zeros anywhere: "010" is octal to some parsers, decimal to others.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^((?:0|[1-9][0-9]{0,2})(?:\.(?:0|[1-9][0-9]{0,2})){3})(?::([1-9][0-9]{0,4}))?$)"));
+    // Anchored to the whole text: "$" alone would also match before a final line feed.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(((?:0|[1-9][0-9]{0,2})(?:\.(?:0|[1-9][0-9]{0,2})){3})(?::([1-9][0-9]{0,4}))?)")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

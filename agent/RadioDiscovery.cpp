@@ -32,6 +32,25 @@ QString notARadio(const QString &address)
                           "Check the address and port.").arg(address);
 }
 
+// What the peer did instead of answering in time, in its own terms.
+QString noAnswer(const InfoExchange &exchange, const QString &address, std::chrono::milliseconds bound)
+{
+    if (const std::optional<int> other = exchange.otherReply())
+        return QStringLiteral("The radio at %1 replied to another request (sequence %2) but not to the request for its "
+                              "details (sequence %3) within %4 seconds.")
+            .arg(address)
+            .arg(*other)
+            .arg(InfoExchange::infoSequence)
+            .arg(seconds(bound));
+    if (exchange.sawStatus())
+        return QStringLiteral("The radio at %1 kept sending status messages but did not answer the request for its "
+                              "details within %2 seconds.")
+            .arg(address, seconds(bound));
+    return QStringLiteral("%1 accepted the connection but did not answer within %2 seconds. Check that the VPN to the "
+                          "radio's network is working.")
+        .arg(address, seconds(bound));
+}
+
 QString describeFailure(const InfoExchange &exchange, const QString &address)
 {
     switch (exchange.failure()) {
@@ -78,9 +97,15 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
         }
     }
 
+    // Whatever the peer sends, the job ends by the deadline and holds at most
+    // this much of the reply: a full buffer without a line feed is not a radio.
+    socket.setReadBufferSize(maxPendingBytes);
     const QDeadlineTimer deadline(timeouts.answer);
     InfoExchange exchange;
     while (!exchange.finished()) {
+        // Checked before every line too: a peer that never stops talking still runs out of time.
+        if (deadline.hasExpired())
+            return failure(noAnswer(exchange, address, timeouts.answer));
         if (socket.canReadLine()) {
             QByteArray line = socket.readLine();
             line.chop(1);
@@ -92,17 +117,14 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
             continue;
         }
         char first = 0;
-        if (socket.bytesAvailable() > maxPendingBytes
-            || (socket.peek(&first, 1) == 1 && !exchange.acceptsLineStart(first)))
+        if (socket.bytesAvailable() >= maxPendingBytes || (socket.peek(&first, 1) == 1 && !exchange.acceptsLineStart(first)))
             return failure(notARadio(address));
         if (socket.state() != QAbstractSocket::ConnectedState
-            || !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            || !socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) {
             if (socket.canReadLine())
                 continue; // the last lines came in together with the close
             if (deadline.hasExpired() || socket.error() == QAbstractSocket::SocketTimeoutError)
-                return failure(QStringLiteral("%1 accepted the connection but did not answer within "
-                                              "%2 seconds. Check that the VPN to the radio's network "
-                                              "is working.").arg(address, seconds(timeouts.answer)));
+                return failure(noAnswer(exchange, address, timeouts.answer));
             if (socket.error() == QAbstractSocket::RemoteHostClosedError
                 || socket.state() != QAbstractSocket::ConnectedState)
                 return failure(QStringLiteral("The radio at %1 closed the connection before "

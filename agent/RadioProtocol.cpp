@@ -3,8 +3,25 @@
 namespace agent {
 
 namespace {
-constexpr int infoSequence = 1;
+
+// A quoted value as the radio writes it: a backslash escapes a quote or a
+// backslash; any other backslash stands for itself. Returns the position after
+// the closing quote (the end when there is none).
+qsizetype readQuoted(QStringView text, qsizetype pos, QString &value)
+{
+    while (pos < text.size()) {
+        const QChar c = text[pos++];
+        if (c == u'"')
+            return pos;
+        if (c == u'\\' && pos < text.size() && (text[pos] == u'"' || text[pos] == u'\\'))
+            value += text[pos++];
+        else
+            value += c;
+    }
+    return pos;
 }
+
+} // namespace
 
 QHash<QString, QString> parseInfoPairs(QStringView text)
 {
@@ -25,10 +42,7 @@ QHash<QString, QString> parseInfoPairs(QStringView text)
         pos = equals + 1;
         QString value;
         if (pos < size && text[pos] == u'"') {
-            const qsizetype close = text.indexOf(u'"', pos + 1);
-            const qsizetype end = close < 0 ? size : close;
-            value = text.sliced(pos + 1, end - pos - 1).toString();
-            pos = close < 0 ? size : close + 1;
+            pos = readQuoted(text, pos + 1, value);
             const qsizetype next = text.indexOf(u',', pos);
             pos = next < 0 ? size : next + 1;
         } else {
@@ -77,6 +91,7 @@ QByteArray InfoExchange::feed(QByteArrayView line)
     switch (type) {
     case 'M': // messages and status updates can come at any time
     case 'S':
+        m_sawStatus = true;
         return {};
     case 'H':
         if (m_status != Status::AwaitingGreeting)
@@ -108,8 +123,10 @@ void InfoExchange::takeAnswer(QByteArrayView line)
     const int sequence = line.sliced(1, firstBar - 1).toInt(&ok);
     if (!ok)
         return fail(Failure::MalformedAnswer);
-    if (sequence != infoSequence)
-        return; // an answer to some earlier client's command, not ours
+    if (sequence != infoSequence) {
+        m_otherReply = sequence; // not ours: remembered, so a missing answer can be explained
+        return;
+    }
 
     const QByteArrayView statusText = line.sliced(firstBar + 1, secondBar);
     const quint32 status = statusText.toUInt(&ok, 16);

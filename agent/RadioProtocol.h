@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace agent {
 
@@ -26,6 +27,8 @@ class InfoExchange
 {
 public:
     enum class Status { AwaitingGreeting, AwaitingAnswer, Done, Failed };
+    // The sequence number of the one command sent, "info".
+    static constexpr int infoSequence = 1;
     enum class Failure { None, NotARadio, CommandRejected, MalformedAnswer, NoSerialNumber };
 
     // One received line without its line feed; returns what to send back (usually nothing).
@@ -41,6 +44,10 @@ public:
     quint32 rejectionCode() const { return m_rejectionCode; }
     const QString &rejectionText() const { return m_rejectionText; }
     const RadioIdentity &identity() const { return m_identity; }
+    // The sequence number of the last reply to a command that was not ours.
+    std::optional<int> otherReply() const { return m_otherReply; }
+    // Whether the radio sent message or status lines.
+    bool sawStatus() const { return m_sawStatus; }
 
 private:
     void fail(Failure failure);
@@ -49,6 +56,8 @@ private:
     Status m_status = Status::AwaitingGreeting;
     Failure m_failure = Failure::None;
     bool m_sawVersion = false;
+    bool m_sawStatus = false;
+    std::optional<int> m_otherReply;
     quint32 m_rejectionCode = 0;
     QString m_rejectionText;
     RadioIdentity m_identity;

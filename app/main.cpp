@@ -1,12 +1,17 @@
 #include "app/AppDelegate.h"
 #include "platform/ConfigurationMove.h"
+#include "platform/Identifiers.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TarnwickPro"));
+    QApplication::setApplicationName(identifiers::productName());
+    QApplication::setApplicationVersion(identifiers::version());
+    QGuiApplication::setDesktopFileName(identifiers::bundleIdentifier()); // matches the installed desktop entry
+    platform::quitOnTerminationSignals(application);
     const platform::Places places = platform::Places::fromSystem();
     platform::moveOldConfiguration(places);
     AppDelegate delegate(places);

@@ -64,8 +64,9 @@ void AppDelegate::writeConfig()
     std::optional<platform::Error> failure = platform::writeNewFile(path, editor.toUtf8());
     const bool created = !failure;
     if (!failure) {
-        const auto run = platform::runProcess(places().resource(QStringLiteral("TarnwickPro")),
-                                              {QStringLiteral("--config"), configURL, QStringLiteral("--import"), path});
+        // Once started, the job replaces the file on its own; quitting must not cut it off halfway.
+        const auto run = platform::runProcessOutlivingQuit(
+            places().resource(QStringLiteral("TarnwickPro")), {QStringLiteral("--config"), configURL, QStringLiteral("--import"), path});
         if (const auto *ran = std::get_if<platform::ProcessOutput>(&run)) {
             if (ran->status == 0) {
                 status->setText(QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));

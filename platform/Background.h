@@ -6,11 +6,20 @@
 #include <type_traits>
 #include <utility>
 
+class QThreadPool;
+
 namespace platform {
 
-// Runs work on the global thread pool and hands its one result to done on the
+// Every step gets a thread of its own at once: none waits behind another, so a
+// hung service manager cannot hold up a save. Not Qt's global pool, whose size
+// is the number of CPUs.
+QThreadPool &backgroundThreads();
+
+// Runs work on a thread of its own and hands its one result to done on the
 // thread of context (the main thread for the controller). The work sees only
 // the values it captured; when context is gone by then, done is not called.
+// At quit the children the work runs are ended (see runProcess), so the work
+// returns soon and holds up nothing.
 template <typename Work, typename Done>
 void runInBackground(QObject *context, Work work, Done done)
 {
@@ -21,7 +30,11 @@ void runInBackground(QObject *context, Work work, Done done)
                          watcher->deleteLater();
                          done(watcher->future().result());
                      });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(&backgroundThreads(), std::move(work)));
 }
+
+// Ends the children of running work and gives the work a moment to return.
+// Runs by itself when the application quits.
+void endBackgroundWork();
 
 } // namespace platform

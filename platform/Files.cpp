@@ -2,9 +2,18 @@
 
 #include "platform/Text.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -13,6 +22,50 @@ namespace {
 Error fileError(const QFileDevice &file)
 {
     return Error{QStringLiteral("QFileDevice"), int(file.error()), file.errorString()};
+}
+
+// The error of the last system call, naming what it was about.
+Error systemError(const QString &path, int number = errno)
+{
+    return Error{QStringLiteral("NSPOSIXErrorDomain"), number, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number))};
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+const QString temporaryMark = QStringLiteral(".tmp-");
+
+QString temporaryPath(const QFileInfo &target)
+{
+    const QString random = QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + temporaryMark + random;
+}
+
+// Writes all of it, or says why not.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// A rename is only durable once the folder that holds the name is on disk too.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -50,17 +103,127 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
     return std::nullopt;
 }
 
-std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const std::function<void()> &beforeReplace)
+std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options)
 {
-    // commit() syncs the temporary file before renaming it into place.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return fileError(file);
-    if (beforeReplace)
-        beforeReplace();
-    if (!file.commit())
-        return fileError(file);
+    const QFileInfo target(path);
+    struct stat existing {};
+    const mode_t mode = ::stat(encoded(path).constData(), &existing) == 0 ? existing.st_mode & 0777 : mode_t(options.newFileMode);
+
+    // O_EXCL: a name that is already taken is never written through.
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temporary = temporaryPath(target);
+        fd = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return systemError(temporary);
+    // fchmod is not subject to the umask, so the mode is exactly the one chosen.
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        const Error error = systemError(temporary);
+        ::close(fd);
+        ::unlink(encoded(temporary).constData());
+        return error;
+    }
+    ::close(fd);
+    if (options.beforeReplace)
+        options.beforeReplace();
+    if (::rename(encoded(temporary).constData(), encoded(path).constData()) != 0) {
+        const Error error = systemError(path);
+        ::unlink(encoded(temporary).constData());
+        return error;
+    }
+    syncFolder(target.absolutePath());
     return std::nullopt;
+}
+
+void removeStaleTemporaries(const QString &folder, const QRegularExpression &names, const QDateTime &notAfter)
+{
+    static const QRegularExpression temporary(QRegularExpression::anchoredPattern(QStringLiteral(R"(\.(.+)\.tmp-[0-9a-f]{8})")));
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        const QRegularExpressionMatch match = temporary.match(file.fileName());
+        if (match.hasMatch() && names.match(match.captured(1)).hasMatch() && file.lastModified() <= notAfter)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+std::optional<Error> makeFolders(const QString &path)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString &folder : missing) {
+        if (::mkdir(encoded(folder).constData(), 0700) == 0)
+            ::chmod(encoded(folder).constData(), 0700); // mkdir's mode passes through the umask
+        else if (errno != EEXIST)
+            return systemError(folder);
+    }
+    if (!QFileInfo(path).isDir())
+        return systemError(path, ENOTDIR);
+    return std::nullopt;
+}
+
+std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    // O_NONBLOCK: opening a pipe nobody writes to must not wait; the type is checked before any read.
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileRefusal{FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileRefusal{FileRefusal::Kind::Unreadable, file.errorString()};
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return FileRefusal{FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+    if (!S_ISREG(status.st_mode))
+        return FileRefusal{FileRefusal::Kind::NotARegularFile, {}};
+    if (status.st_size > maxBytes)
+        return FileRefusal{FileRefusal::Kind::TooLarge, {}};
+    // At most one byte past the bound, should the file grow while it is read.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return FileRefusal{FileRefusal::Kind::Unreadable, file.errorString()};
+    if (bytes.size() > maxBytes)
+        return FileRefusal{FileRefusal::Kind::TooLarge, {}};
+    return bytes;
+}
+
+std::variant<FileLock, Error> FileLock::acquire(const QString &path, int timeoutMs)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError(path);
+    FileLock lock(fd);
+    QDeadlineTimer deadline(timeoutMs);
+    // flock has no timed form; another import holds it only from its backup to its replace.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return systemError(path);
+        if (deadline.hasExpired())
+            return systemError(path, EWOULDBLOCK);
+        QThread::msleep(2);
+    }
+    return lock;
+}
+
+FileLock::FileLock(FileLock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing releases the lock
 }
 
 bool exists(const QString &path)

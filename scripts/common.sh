@@ -11,6 +11,7 @@ packages=(
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig
+  desktop-file-utils dpkg-dev file  # the install test: desktop entry check, the .deb and its dependencies
   iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
 )
 

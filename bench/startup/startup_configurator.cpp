@@ -2,8 +2,6 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QDir>
-#include <unistd.h>
 
 // The configurator's own start, as main() does it, with the built bundle as its bundle (this
 // program does not lie inside it) and a watch on the first paint of its window.
@@ -12,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnwickPro"));
     FirstPaint watch;
-    AppDelegate delegate(platform::Places::forBundle(QStringLiteral(TARNWICK_BENCH_BUNDLE), QDir::homePath(), QDir::tempPath(), ::getuid()));
+    AppDelegate delegate(platform::Places::fromSystem().withBundle(QStringLiteral(TARNWICK_BENCH_BUNDLE)));
     delegate.applicationDidFinishLaunching();
     return application.exec();
 }

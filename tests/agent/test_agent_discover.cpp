@@ -4,7 +4,10 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
+#include <sys/resource.h>
 
 using agentrun::Run;
 using agentrun::runService;
@@ -69,6 +72,62 @@ QByteArray lastNonEmptyLine(const QByteArray &output)
     return {};
 }
 
+// A peer that greets like a radio and then never stops talking: it keeps its
+// output buffer full with one chunk over and over. It runs on its own thread,
+// since the test's thread blocks while the service executable runs.
+class ChattyRadio {
+public:
+    explicit ChattyRadio(QByteArray chunk)
+    {
+        m_server.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_server,
+            [this, chunk] {
+                QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, chunk] {
+                    QTcpSocket *peer = m_server.nextPendingConnection();
+                    peer->write("V1.4.0.0\nH5A3F01B2\n");
+                    const auto pump = [peer, chunk] {
+                        while (peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < 4 * chunk.size())
+                            peer->write(chunk);
+                    };
+                    QObject::connect(peer, &QTcpSocket::bytesWritten, peer, pump);
+                    QObject::connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+                    pump();
+                });
+                m_server.listen(QHostAddress::LocalHost, 0);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ChattyRadio()
+    {
+        QMetaObject::invokeMethod(&m_server, [this] { m_server.close(); qDeleteAll(m_server.children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QThread m_thread;
+    QTcpServer m_server;
+};
+
+// The largest resident size of any child this test has waited for, in KiB.
+long largestChildKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray repeated(const QByteArray &line, qsizetype size)
+{
+    QByteArray chunk;
+    while (chunk.size() < size)
+        chunk += line;
+    return chunk;
+}
+
 quint16 portNobodyListensOn()
 {
     QTcpServer server;
@@ -89,6 +148,8 @@ private slots:
     void reportsFailure_data();
     void reportsFailure();
     void silentRadioFailsWithinTheBound();
+    void chattyPeerIsBounded_data();
+    void chattyPeerIsBounded();
     void usage_data();
     void usage();
 };
@@ -202,6 +263,48 @@ void DiscoverTest::silentRadioFailsWithinTheBound()
     QVERIFY2(run.output.contains("VPN"), run.output.constData());
     // It waits for the answer timeout (4 s) but no longer than both timeouts allow (8 s).
     QVERIFY2(run.elapsedMs >= 3900 && run.elapsedMs < 9000, qPrintable(QString::number(run.elapsedMs)));
+}
+
+void DiscoverTest::chattyPeerIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("chunk");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("waits"); // ends at the answer bound rather than at once
+
+    QTest::newRow("endless messages") << repeated("M10000001|hello\n", 64 * 1024) << "kept sending status messages" << true;
+    QTest::newRow("endless status lines") << repeated("S5A3F01B2|radio slices=4 panadapters=4\n", 64 * 1024)
+                                          << "kept sending status messages" << true;
+    QTest::newRow("replies to another command")
+        << repeated("R2|0|model=\"FLEX-6600\",chassis_serial=\"1234\"\n", 64 * 1024)
+        << "replied to another request (sequence 2) but not to the request for its details (sequence 1)" << true;
+    QTest::newRow("long lines") << repeated("M1|" + QByteArray(60000, 'x') + "\n", 256 * 1024) << "kept sending status messages"
+                                << true;
+    QTest::newRow("a line without end") << QByteArray(256 * 1024, 'M') << "does not speak the radio protocol" << false;
+}
+
+void DiscoverTest::chattyPeerIsBounded()
+{
+    QFETCH(QByteArray, chunk);
+    QFETCH(QString, expected);
+    QFETCH(bool, waits);
+
+    // What the sanitizer keeps of freed memory is its own, not the job's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) + ":quarantine_size_mb=4");
+    const long before = largestChildKiB();
+
+    ChattyRadio radio(chunk);
+    const Run run = runService({"--discover", radio.address()}, environment);
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 1, run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(expected), run.output.constData());
+    QVERIFY2(!run.output.trimmed().contains('\n'), run.output.constData());
+    // Never longer than the connect and answer bounds together (4 s each); an open-ended line ends it at once.
+    QVERIFY2(run.elapsedMs < (waits ? 8000 : 3000), qPrintable(QString::number(run.elapsedMs)));
+    // Gigabytes went by; the job held little of them.
+    const long largest = largestChildKiB();
+    QVERIFY2(largest < std::max(before, 16L * 1024) + 32 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(largest)));
 }
 
 void DiscoverTest::usage_data()

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <sys/stat.h>
 
 using agentrun::Run;
 using agentrun::runService;
@@ -46,6 +48,55 @@ QByteArray radiosDocument(int n)
     return QByteArray(R"({"radios":[{"ipAddress":"10.0.0.)") + QByteArray::number(n) + R"("}]})";
 }
 
+// The backups' contents, oldest first.
+QByteArrayList backupsIn(const QString &configDir)
+{
+    const QDir backups(configDir + QStringLiteral("/backups"));
+    QByteArrayList contents;
+    for (const QString &name : backups.entryList(QDir::Files, QDir::Name))
+        contents << readFile(backups.filePath(name));
+    return contents;
+}
+
+bool hasDuplicates(QByteArrayList contents)
+{
+    std::sort(contents.begin(), contents.end());
+    return std::adjacent_find(contents.cbegin(), contents.cend()) != contents.cend();
+}
+
+// The atomic writer's temporaries anywhere below root.
+QStringList temporariesBelow(const QString &root)
+{
+    static const QRegularExpression temporary(QStringLiteral(R"(^\..+\.tmp-[0-9a-f]{8}$)"));
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (temporary.match(QFileInfo(path).fileName()).hasMatch())
+            found << path;
+    }
+    return found;
+}
+
+uint modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 01000;
+}
+
+// Sets the process's umask for as long as it lives; children started meanwhile inherit it.
+class Umask {
+public:
+    explicit Umask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(m_previous); }
+
+private:
+    mode_t m_previous;
+};
+
 } // namespace
 
 class ImportTest : public QObject
@@ -62,6 +113,14 @@ private slots:
     void acceptsWhatTheConfiguratorAccepts_data();
     void acceptsWhatTheConfiguratorAccepts();
     void killedBeforeReplaceLeavesTheOldFileWhole();
+    void parallelImportsLoseNothing();
+    void killedAtEveryStep();
+    void refusesWhatIsNotARegularFile_data();
+    void refusesWhatIsNotARegularFile();
+    void takesADocumentUpToTheStatedSize();
+    void dropsTheByteOrderMark();
+    void modesIgnoreTheUmask_data();
+    void modesIgnoreTheUmask();
 
 private:
     // Where documents to import are put, away from the configuration folder.
@@ -97,7 +156,8 @@ void ImportTest::firstImportCreatesTheFolder()
     const Run run = import(config, radiosDocument(1));
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(snapshot(m_dir->filePath(QStringLiteral("not"))),
-             Snapshot({{QStringLiteral("there/yet/tarnwick.json"), radiosDocument(1)}}));
+             Snapshot({{QStringLiteral("there/yet/tarnwick.json"), radiosDocument(1)},
+                       {QStringLiteral("there/yet/tarnwick.json.lock"), QByteArray()}}));
 }
 
 void ImportTest::replacesByteForByteAndKeepsABackup()
@@ -116,7 +176,8 @@ void ImportTest::replacesByteForByteAndKeepsABackup()
     const Run run = runService({"--config", m_config, "--import", incoming(document)}, environment);
     QVERIFY2(run.exitCode == 0, run.output.constData());
 
-    const Snapshot files = snapshot(m_configDir);
+    Snapshot files = snapshot(m_configDir);
+    QCOMPARE(files.take(QStringLiteral("tarnwick.json.lock")), QByteArray());
     QCOMPARE(files.size(), 2);
     QCOMPARE(files.value(QStringLiteral("tarnwick.json")), document);
     const QString backup = files.firstKey();
@@ -230,7 +291,7 @@ void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
     replacement.append(512 * 1024, '\n');
 
     const Run killed = agentrun::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
-                                             {m_config, incoming(replacement)});
+                                             {m_config, incoming(replacement), "before replace"});
     QVERIFY(killed.finished);
     // Only a kill proves it stopped between writing and replacing.
     QVERIFY2(killed.exitStatus == QProcess::CrashExit, killed.output.constData());
@@ -240,6 +301,157 @@ void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
     const Run run = import(m_config, replacement);
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(readFile(m_config), replacement);
+}
+
+void ImportTest::parallelImportsLoseNothing()
+{
+    // Each round: two imports of one configuration at once. Whichever goes first, both
+    // documents and the one they replaced are all still there, each once.
+    for (int round = 0; round < 40; ++round) {
+        const QString config = m_dir->filePath(QStringLiteral("round%1/tarnwick.json").arg(round));
+        QVERIFY(writeFile(config, radiosDocument(0)));
+        const QByteArray first = radiosDocument(1);
+        const QByteArray second = radiosDocument(2);
+        QProcess a;
+        QProcess b;
+        a.start(QStringLiteral(TARNWICK_SERVICE_BIN), {"--config", config, "--import", incoming(first)});
+        b.start(QStringLiteral(TARNWICK_SERVICE_BIN), {"--config", config, "--import", incoming(second)});
+        QVERIFY(a.waitForFinished(30000) && b.waitForFinished(30000));
+        QVERIFY2(a.exitCode() == 0 && b.exitCode() == 0, a.readAll() + b.readAll());
+
+        const QByteArray committed = readFile(config);
+        QByteArrayList everything = backupsIn(QFileInfo(config).absolutePath()) << committed;
+        std::sort(everything.begin(), everything.end());
+        QCOMPARE(everything, QByteArrayList({radiosDocument(0), first, second}));
+        QVERIFY(committed == first || committed == second);
+    }
+}
+
+void ImportTest::killedAtEveryStep()
+{
+    // Ten backups already, so the pruning steps are reached too.
+    QVERIFY(writeFile(m_config, radiosDocument(0)));
+    for (int n = 1; n <= 10; ++n)
+        QVERIFY(import(m_config, radiosDocument(n)).exitCode == 0);
+
+    int document = 100;
+    bool finished = false;
+    for (int step = 1; step <= 40 && !finished; ++step) {
+        const QByteArray before = readFile(m_config);
+        QByteArray next = radiosDocument(++document);
+        next.append(64 * 1024, ' '); // a torn write would show
+        const Run killed = agentrun::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
+                                                {m_config, incoming(next), QString::number(step)});
+        QVERIFY(killed.finished);
+        finished = killed.exitStatus == QProcess::NormalExit;
+        QVERIFY2(finished ? killed.exitCode == 3 : true, killed.output.constData());
+
+        const QByteArray after = readFile(m_config);
+        QVERIFY2(after == before || after == next, qPrintable(QStringLiteral("killed at step %1").arg(step)));
+        QVERIFY2(!hasDuplicates(backupsIn(m_configDir)), qPrintable(QStringLiteral("killed at step %1").arg(step)));
+
+        // The next import cleans up after the killed one and keeps no second copy of a backup.
+        const Run run = import(m_config, radiosDocument(++document));
+        QVERIFY2(run.exitCode == 0, run.output.constData());
+        QCOMPARE(readFile(m_config), radiosDocument(document));
+        QCOMPARE(temporariesBelow(m_configDir), QStringList());
+        const QByteArrayList backups = backupsIn(m_configDir);
+        QVERIFY2(!hasDuplicates(backups), qPrintable(QStringLiteral("after a kill at step %1").arg(step)));
+        QCOMPARE(backups.size(), 10);
+        QCOMPARE(backups.last(), after);
+    }
+    QVERIFY2(finished, "the import never got through all its steps");
+}
+
+void ImportTest::refusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("folder") << "folder" << "it is not a regular file";
+    QTest::newRow("pipe nobody writes to") << "fifo" << "it is not a regular file";
+    QTest::newRow("endless device") << "/dev/zero" << "it is not a regular file";
+    QTest::newRow("one byte too large") << "large" << "it is larger than 4 MiB";
+}
+
+void ImportTest::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QVERIFY(writeFile(m_config, radiosDocument(1)));
+    const Snapshot before = snapshot(m_configDir);
+
+    QString path = kind.startsWith(u'/') ? kind : m_dir->filePath(kind);
+    if (kind == u"folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == u"large")
+        path = incoming(QByteArray(R"({"radios":[],"pad":")") + QByteArray(agent::maxDocumentBytes - 21, 'x') + "\"}");
+
+    const Run run = runService({"--config", m_config, "--import", path});
+    QVERIFY(run.finished);
+    QVERIFY2(run.exitCode == 1, run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(path + QStringLiteral(" cannot be imported: ") + expected), run.output.constData());
+    QVERIFY2(run.elapsedMs < 5000, qPrintable(QString::number(run.elapsedMs)));
+    QCOMPARE(snapshot(m_configDir), before);
+}
+
+void ImportTest::takesADocumentUpToTheStatedSize()
+{
+    const QByteArray largest = QByteArray(R"({"radios":[],"pad":")") + QByteArray(agent::maxDocumentBytes - 22, 'x') + "\"}";
+    QCOMPARE(largest.size(), agent::maxDocumentBytes);
+    const Run run = import(m_config, largest);
+    QVERIFY2(run.exitCode == 0, run.output.left(200).constData());
+    QCOMPARE(readFile(m_config), largest);
+}
+
+void ImportTest::dropsTheByteOrderMark()
+{
+    const Run run = import(m_config, "\xEF\xBB\xBF" + radiosDocument(1));
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+    QCOMPARE(readFile(m_config), radiosDocument(1));
+}
+
+void ImportTest::modesIgnoreTheUmask_data()
+{
+    QTest::addColumn<uint>("existing"); // 0: no configuration yet
+    QTest::addColumn<uint>("umask");
+    QTest::newRow("first import, umask 000") << 0u << 0u;
+    QTest::newRow("first import, umask 277") << 0u << 0277u;
+    QTest::newRow("private configuration") << 0600u << 0u;
+    QTest::newRow("configuration others may read") << 0644u << 0u;
+    QTest::newRow("group-readable configuration") << 0640u << 022u;
+}
+
+void ImportTest::modesIgnoreTheUmask()
+{
+    QFETCH(uint, existing);
+    QFETCH(uint, umask);
+    const QString config = m_dir->filePath(QStringLiteral("Library/TarnwickPro/tarnwick.json"));
+    const QString folder = QFileInfo(config).absolutePath();
+    if (existing) {
+        QVERIFY(writeFile(config, radiosDocument(0)));
+        QVERIFY(::chmod(QFile::encodeName(config).constData(), mode_t(existing)) == 0);
+    }
+    const QString document = incoming(radiosDocument(1));
+    Run run;
+    {
+        const Umask mask{mode_t(umask)};
+        run = runService({"--config", config, "--import", document});
+    }
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+
+    QCOMPARE(modeOf(config), existing ? existing : 0600u);
+    QCOMPARE(modeOf(config + QStringLiteral(".lock")) & ~0600u, 0u);
+    if (!existing) {
+        QCOMPARE(modeOf(folder), 0700u);
+        QCOMPARE(modeOf(QFileInfo(folder).absolutePath()), 0700u);
+        return;
+    }
+    QCOMPARE(modeOf(folder + QStringLiteral("/backups")), 0700u);
+    const QStringList backups = QDir(folder + QStringLiteral("/backups")).entryList(QDir::Files);
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(modeOf(folder + QStringLiteral("/backups/") + backups.first()), existing);
 }
 
 QTEST_GUILESS_MAIN(ImportTest)

@@ -20,6 +20,7 @@ private slots:
     void infoPairs();
     void exchange_data();
     void exchange();
+    void repliesToOtherCommandsAreRemembered();
 };
 
 void ProtocolTest::endpoint_data()
@@ -36,7 +37,8 @@ void ProtocolTest::endpoint_data()
         "", "radio.local", "300.1.1.1", "1.2.3", "1.2.3.4.5", "127.1", "010.0.0.1", "1.2.3.04",
         "0x7f.0.0.1", " 1.2.3.4", "1.2.3.4 ", "1.2.3.4:", "1.2.3.4:0", "1.2.3.4:65536",
         "1.2.3.4:080", "1.2.3.4:+80", "1.2.3.4:4992:1", "::1", "[::1]:4992", "-x",
-        "0.0.0.0", "255.255.255.255", "224.0.0.251",
+        "0.0.0.0", "255.255.255.255", "224.0.0.251", "127.0.0.1\n", "127.0.0.1\r\n", "\n127.0.0.1",
+        "127.0.0.1:4992\n", "127.0.0.1\t",
     };
     for (const QString &text : refused)
         QTest::addRow("refused \"%s\"", qPrintable(text)) << text << QString() << 0;
@@ -76,6 +78,13 @@ void ProtocolTest::infoPairs_data()
     QTest::newRow("word without value") << R"(junk,name="A")" << Pairs{{"name", "A"}};
     QTest::newRow("unterminated quote") << R"(callsign=N5AC,name="Shack)"
                                         << Pairs{{"callsign", "N5AC"}, {"name", "Shack"}};
+    QTest::newRow("escaped quotes") << R"(callsign="K1 \"X\" Y",model="FLEX-6600")"
+                                    << Pairs{{"callsign", R"(K1 "X" Y)"}, {"model", "FLEX-6600"}};
+    QTest::newRow("escaped quote before a comma") << R"(name="say \"hi,\" then go",num_tx=1)"
+                                                  << Pairs{{"name", R"(say "hi," then go)"}, {"num_tx", "1"}};
+    QTest::newRow("escaped backslash before the closing quote") << R"(name="a\\",model=X)"
+                                                                << Pairs{{"name", R"(a\)"}, {"model", "X"}};
+    QTest::newRow("other backslashes kept") << R"(name="C:\temp\n")" << Pairs{{"name", R"(C:\temp\n)"}};
 }
 
 void ProtocolTest::infoPairs()
@@ -167,6 +176,20 @@ void ProtocolTest::exchange()
         QCOMPARE(exchange.identity().name, name);
         QCOMPARE(exchange.identity().serialNumber, serial);
     }
+}
+
+void ProtocolTest::repliesToOtherCommandsAreRemembered()
+{
+    InfoExchange exchange;
+    exchange.feed("V1.4.0.0");
+    QCOMPARE(exchange.feed("H5A3F01B2"), QByteArray("C1|info\n"));
+    QCOMPARE(exchange.otherReply(), std::nullopt);
+    QVERIFY(!exchange.sawStatus());
+    exchange.feed("S5A3F01B2|radio slices=4");
+    exchange.feed("R7|0|model=\"X\",chassis_serial=\"wrong\"");
+    QCOMPARE(exchange.status(), InfoExchange::Status::AwaitingAnswer);
+    QCOMPARE(exchange.otherReply(), std::optional<int>(7));
+    QVERIFY(exchange.sawStatus());
 }
 
 QTEST_GUILESS_MAIN(ProtocolTest)

@@ -34,14 +34,14 @@ void write(const QString &path, const QByteArray &bytes, QFile::Permissions perm
 QStringList tree(const QString &folder)
 {
     QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         const QString name = QDir(folder).relativeFilePath(info.filePath());
         QString what;
         if (info.isSymLink())
-            what = QStringLiteral("link ") + QString::fromStdString(std::filesystem::read_symlink(info.filePath().toStdString()).string());
+            what = QStringLiteral("link ")
+                + QString::fromStdString(std::filesystem::read_symlink(info.filePath().toStdString()).string());
         else if (info.isDir())
             what = QStringLiteral("folder");
         else {
@@ -60,8 +60,10 @@ void fillConfiguration(const QString &folder)
     write(folder + QStringLiteral("/config.json"), R"({"radios":[{"serialNumber":"1234"}]})");
     write(folder + QStringLiteral("/config.json.backup"), R"({"radios":[]})");
     write(folder + QStringLiteral("/service-action.log"), "Could not start");
-    write(folder + QStringLiteral("/TarnwickPro"), "\x7f" "ELF service",
-          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    write(folder + QStringLiteral("/TarnwickPro"),
+        "\x7f"
+        "ELF service",
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     write(folder + QStringLiteral("/radios/notes.txt"), "kept");
     QVERIFY(QFile::link(QStringLiteral("config.json"), folder + QStringLiteral("/current.json")));
 }
@@ -71,8 +73,8 @@ struct Home {
     platform::Places places;
 
     explicit Home(const QString &configBase = {})
-        : places(platform::Places::forLinux(QStringLiteral("/b/TarnwickPro.app"), root.path(), root.path(), 1000,
-                                            {configBase, {}, {}, {}}))
+        : places(platform::Places::forLinux(
+            QStringLiteral("/b/TarnwickPro.app"), root.path(), root.path(), 1000, { configBase, {}, {}, {} }))
     {
     }
     QString moving() const { return places.oldConfigFolder + QStringLiteral(".moving"); }
@@ -118,7 +120,7 @@ void ConfigurationMoveTest::movesTheWholeFolderOnce()
     write(home.places.oldConfigFolder + QStringLiteral("/config.json"), R"({"radios":[1]})");
     platform::moveOldConfiguration(home.places);
     QCOMPARE(tree(home.places.configFolder).filter(QStringLiteral("config.json 6")),
-             QStringList{QStringLiteral("config.json 6644 {}")});
+        QStringList { QStringLiteral("config.json 6644 {}") });
     QVERIFY(QFileInfo::exists(home.places.oldConfigFolder));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Places.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class PlacesTest : public QObject {
@@ -9,6 +11,7 @@ private slots:
     void folders();
     void freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute();
     void bundleIsStandardisedAndMovable();
+    void freedesktopPlacesAreWhereQtPutsThings();
 };
 
 using platform::Places;
@@ -21,36 +24,34 @@ void PlacesTest::folders_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString b = QStringLiteral("net.tarnwick.TarnwickPro.configure");
-    const Places mac = Places::forMacOS(QStringLiteral("/Applications/TarnwickPro.app"), QStringLiteral("/Users/ann"),
-                                        QStringLiteral("/tmp"), 501);
+    const Places mac = Places::forMacOS(
+        QStringLiteral("/Applications/TarnwickPro.app"), QStringLiteral("/Users/ann"), QStringLiteral("/tmp"), 501);
     QTest::newRow("macOS") << mac << QStringLiteral("MacOS:Launchd")
-                           << QStringList {QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/config.json"),
-                                           QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/service-action.log"),
-                                           QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/TarnwickPro"),
-                                           QStringLiteral("/Users/ann/Library/Application Support/Quorvane"),
-                                           QString(),
-                                           QStringLiteral("/Users/ann/Library/Caches/") + b,
-                                           QStringLiteral("/Users/ann/Library/Saved Application State/") + b
-                                               + QStringLiteral(".savedState"),
-                                           QStringLiteral("/Users/ann/Library/Preferences/") + b + QStringLiteral(".plist"),
-                                           QStringLiteral("/Users/ann/.Trash"),
-                                           QStringLiteral("/Users/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
-                                           QStringLiteral("/Users/ann/.config/systemd/user/x.service")};
+                           << QStringList { QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/config.json"),
+                                  QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/service-action.log"),
+                                  QStringLiteral("/Users/ann/Library/Application Support/TarnwickPro/TarnwickPro"),
+                                  QStringLiteral("/Users/ann/Library/Application Support/Quorvane"), QString(),
+                                  QStringLiteral("/Users/ann/Library/Caches/") + b,
+                                  QStringLiteral("/Users/ann/Library/Saved Application State/") + b
+                                      + QStringLiteral(".savedState"),
+                                  QStringLiteral("/Users/ann/Library/Preferences/") + b + QStringLiteral(".plist"),
+                                  QStringLiteral("/Users/ann/.Trash"),
+                                  QStringLiteral("/Users/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
+                                  QStringLiteral("/Users/ann/.config/systemd/user/x.service") };
 
-    const Places freedesktop = Places::forLinux(QStringLiteral("/opt/TarnwickPro/TarnwickPro.app"), QStringLiteral("/home/ann"),
-                                          QStringLiteral("/tmp"), 1000);
+    const Places freedesktop = Places::forLinux(
+        QStringLiteral("/opt/TarnwickPro/TarnwickPro.app"), QStringLiteral("/home/ann"), QStringLiteral("/tmp"), 1000);
     QTest::newRow("Linux") << freedesktop << QStringLiteral("Linux:Systemd")
-                           << QStringList {QStringLiteral("/home/ann/.config/TarnwickPro/config.json"),
-                                           QStringLiteral("/home/ann/.config/TarnwickPro/service-action.log"),
-                                           QStringLiteral("/home/ann/.config/TarnwickPro/TarnwickPro"),
-                                           QStringLiteral("/home/ann/.config/Quorvane"),
-                                           QStringLiteral("/home/ann/Library/Application Support/TarnwickPro"),
-                                           QStringLiteral("/home/ann/.cache/") + b,
-                                           QStringLiteral("/home/ann/.local/state/") + b,
-                                           QStringLiteral("/home/ann/.config/") + b + QStringLiteral(".conf"),
-                                           QStringLiteral("/home/ann/.local/share/Trash"),
-                                           QStringLiteral("/home/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
-                                           QStringLiteral("/home/ann/.config/systemd/user/x.service")};
+                           << QStringList { QStringLiteral("/home/ann/.config/TarnwickPro/config.json"),
+                                  QStringLiteral("/home/ann/.config/TarnwickPro/service-action.log"),
+                                  QStringLiteral("/home/ann/.config/TarnwickPro/TarnwickPro"),
+                                  QStringLiteral("/home/ann/.config/Quorvane"),
+                                  QStringLiteral("/home/ann/Library/Application Support/TarnwickPro"),
+                                  QStringLiteral("/home/ann/.cache/") + b, QStringLiteral("/home/ann/.local/state/") + b,
+                                  QStringLiteral("/home/ann/.config/") + b + QStringLiteral(".conf"),
+                                  QStringLiteral("/home/ann/.local/share/Trash"),
+                                  QStringLiteral("/home/ann/Library/LaunchAgents/") + b + QStringLiteral(".plist"),
+                                  QStringLiteral("/home/ann/.config/systemd/user/x.service") };
 }
 
 void PlacesTest::folders()
@@ -59,17 +60,10 @@ void PlacesTest::folders()
     QFETCH(QString, desktop);
     QFETCH(QStringList, expected);
     const QString b = QStringLiteral("net.tarnwick.TarnwickPro.configure");
-    const QStringList actual {places.configFile(),
-                              places.serviceActionLog(),
-                              places.installedServiceExecutable(),
-                              places.legacyConfigFolder,
-                              places.oldConfigFolder,
-                              places.cacheFolder(b),
-                              places.savedStateItem(b),
-                              places.settingsFile(b),
-                              places.trashFolder,
-                              places.launchAgentFile(b),
-                              places.systemdUnitFile(QStringLiteral("x.service"))};
+    const QStringList actual { places.configFile(), places.serviceActionLog(), places.installedServiceExecutable(),
+        places.legacyConfigFolder, places.oldConfigFolder, places.cacheFolder(b), places.savedStateItem(b),
+        places.settingsFile(b), places.trashFolder, places.launchAgentFile(b),
+        places.systemdUnitFile(QStringLiteral("x.service")) };
     QCOMPARE(actual, expected);
     const QString kinds = QString::fromLatin1(places.desktop == platform::Desktop::MacOS ? "MacOS" : "Linux") + QLatin1Char(':')
         + QString::fromLatin1(places.serviceManager == platform::ServiceManager::Launchd ? "Launchd" : "Systemd");
@@ -79,9 +73,10 @@ void PlacesTest::folders()
 
 void PlacesTest::freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute()
 {
-    const platform::XdgBases bases {QStringLiteral("/x/conf/"), QStringLiteral("relative/cache"), QStringLiteral("/x/data"),
-                                    QString()};
-    const Places places = Places::forLinux(QStringLiteral("/b.app"), QStringLiteral("/home/ann"), QStringLiteral("/tmp"), 1, bases);
+    const platform::XdgBases bases { QStringLiteral("/x/conf/"), QStringLiteral("relative/cache"), QStringLiteral("/x/data"),
+        QString() };
+    const Places places
+        = Places::forLinux(QStringLiteral("/b.app"), QStringLiteral("/home/ann"), QStringLiteral("/tmp"), 1, bases);
     QCOMPARE(places.configFolder, QStringLiteral("/x/conf/TarnwickPro"));
     QCOMPARE(places.legacyConfigFolder, QStringLiteral("/x/conf/Quorvane"));
     QCOMPARE(places.settingsFile(QStringLiteral("d")), QStringLiteral("/x/conf/d.conf"));
@@ -95,14 +90,44 @@ void PlacesTest::freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute()
 
 void PlacesTest::bundleIsStandardisedAndMovable()
 {
-    const Places places = Places::forMacOS(QStringLiteral("/A/TarnwickPro.app/Contents/MacOS/../.."), QStringLiteral("/h"),
-                                           QStringLiteral("/t"), 5);
+    const Places places = Places::forMacOS(
+        QStringLiteral("/A/TarnwickPro.app/Contents/MacOS/../.."), QStringLiteral("/h"), QStringLiteral("/t"), 5);
     QCOMPARE(places.bundle, QStringLiteral("/A/TarnwickPro.app"));
     QCOMPARE(places.resources, QStringLiteral("/A/TarnwickPro.app/Contents/Resources"));
     const Places moved = places.withBundle(QStringLiteral("/B/Other.app"));
     QCOMPARE(moved.resources, QStringLiteral("/B/Other.app/Contents/Resources"));
     QCOMPARE(moved.configFolder, places.configFolder);
     QCOMPARE(moved.uid, 5u);
+}
+
+// The settings files and the Trash are Qt's to write: QSettings for an identifier
+// domain, QFile::moveToTrash. The places must name the files Qt really uses.
+void PlacesTest::freedesktopPlacesAreWhereQtPutsThings()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("Qt keeps these in the macOS folders");
+#endif
+    QTemporaryDir home;
+    const QString config = home.filePath(QStringLiteral("conf"));
+    const QString data = home.filePath(QStringLiteral("data"));
+    qputenv("HOME", home.path().toUtf8()); // the Trash of the home's own file system
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const Places places = Places::forLinux(QStringLiteral("/b.app"), home.path(), home.path(), 1, { config, {}, data, {} });
+
+    const QString domain = QStringLiteral("net.tarnwick.TarnwickPro.configure");
+    QCOMPARE(QSettings(domain).fileName(), places.settingsFile(domain));
+
+    // Qt 6.4 needs the Trash's parent to exist: without it, moveToTrash reports success
+    // and leaves the file in "files/" below the working folder.
+    QVERIFY(QDir().mkpath(places.trashFolder));
+    const QString file = home.filePath(QStringLiteral("doomed.txt"));
+    QFile created(file);
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    created.close();
+    QVERIFY(QFile::moveToTrash(file));
+    QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/files/doomed.txt")));
+    QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/info/doomed.txt.trashinfo")));
 }
 
 QTEST_GUILESS_MAIN(PlacesTest)

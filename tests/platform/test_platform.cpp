@@ -66,6 +66,11 @@ void PlatformTest::processJoinsOutputAndReportsStatus_data()
                                             << QStringLiteral("a\uFFFDb\uFFFD");
     QTest::newRow("more than a pipe holds") << QStringLiteral("head -c 300000 /dev/zero | tr '\\0' y") << 0
                                             << QString(300000, QLatin1Char('y'));
+    // The child's own exit is not the end of its output: what it started may still be writing.
+    QTest::newRow("grandchild writes after the child exits")
+        << QStringLiteral("(while s=$(cut -d' ' -f3 /proc/$$/stat 2>/dev/null) && [ \"$s\" != Z ]; do sleep 0.01; done\n"
+                          " echo '{\"serialNumber\":\"1019\"}') &\nexit 0")
+        << 0 << QStringLiteral("{\"serialNumber\":\"1019\"}\n");
     QTest::newRow("killed by a signal") << QStringLiteral("kill -9 $$") << -1 << QString();
 }
 

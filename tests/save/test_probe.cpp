@@ -143,7 +143,7 @@ void ProbeTest::anExecutableThatCannotStartRaisesTheStartError()
     const auto started = platform::runProcess(path, {QStringLiteral("--discover"), QStringLiteral("10.8.0.21")});
     QVERIFY(std::holds_alternative<platform::Error>(started));
     QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(started));
-    QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("QProcess"));
+    QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("POSIX"));
 }
 
 QTEST_GUILESS_MAIN(ProbeTest)

@@ -264,7 +264,7 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile_data()
 
     const QString output = QStringLiteral(u"Checking the new configuration\u2026\nRadio 10.8.0.21: serial number is not valid\n");
     QTest::newRow("import job fails") << output << "^" + QRegularExpression::escape(output) + "$" << 1;
-    QTest::newRow("executable cannot be started") << "not executable" << R"(^Save failed: Error Domain=QProcess Code=\d+ ".+"$)" << 0;
+    QTest::newRow("executable cannot be started") << "not executable" << R"(^Save failed: Error Domain=POSIX Code=\d+ ".+"$)" << 0;
     QTest::newRow("document file cannot be written") << "no temporary folder"
                                                      << R"(^Save failed: Error Domain=QFileDevice Code=\d+ ".+"$)" << 0;
 }

@@ -20,22 +20,28 @@ TestPlaces::TestPlaces()
     const QString root = m_root.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/tmp"));
-    const QString bundle = root + QStringLiteral("/Applications/TarnwickPro.app");
-    places = testedDesktop() == platform::Desktop::Linux
-        ? platform::Places::forLinux(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501)
-        : platform::Places::forMacOS(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    places = placesIn(root);
     QDir().mkpath(places.resources);
     QFile::copy(QStringLiteral(TARNWICK_TEST_ICON), places.resource(QStringLiteral("TarnwickPro.icns")));
-    places.launchctl = root + QStringLiteral("/bin/launchctl");
-    places.systemctl = root + QStringLiteral("/bin/systemctl");
-    places.bash = QStringLiteral("/bin/bash");
-    places.osascript = root + QStringLiteral("/bin/osascript");
-    places.pkexec = root + QStringLiteral("/bin/pkexec");
 
     service = std::make_unique<FakeProgram>(places.resource(QStringLiteral("TarnwickPro")));
     const bool systemd = places.serviceManager == platform::ServiceManager::Systemd;
     serviceManager = std::make_unique<FakeProgram>(systemd ? places.systemctl : places.launchctl);
     serviceManager->setBehaviour(notLoaded());
+}
+
+platform::Places TestPlaces::placesIn(const QString &root)
+{
+    const QString bundle = root + QStringLiteral("/Applications/TarnwickPro.app");
+    platform::Places places = testedDesktop() == platform::Desktop::Linux
+        ? platform::Places::forLinux(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501)
+        : platform::Places::forMacOS(bundle, root + QStringLiteral("/home"), root + QStringLiteral("/tmp"), 501);
+    places.launchctl = root + QStringLiteral("/bin/launchctl");
+    places.systemctl = root + QStringLiteral("/bin/systemctl");
+    places.bash = QStringLiteral("/bin/bash");
+    places.osascript = root + QStringLiteral("/bin/osascript");
+    places.pkexec = root + QStringLiteral("/bin/pkexec");
+    return places;
 }
 
 QString TestPlaces::notLoaded() const

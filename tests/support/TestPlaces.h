@@ -27,6 +27,9 @@ public:
     QString notLoaded() const;
     QString runningUnder(const QString &label) const;
 
+    // The places of a test folder, for a configurator started in another process over the same fakes.
+    static platform::Places placesIn(const QString &root);
+
     QString configPath() const;  // places.configFile()
     void writeConfig(const QByteArray &bytes) const;
     QString root() const { return m_root.path(); }

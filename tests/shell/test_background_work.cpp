@@ -1,0 +1,219 @@
+#include "app/AppDelegate.h"
+#include "BuiltWindow.h"
+#include "FixtureData.h"
+#include "Modal.h"
+#include "TestPlaces.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QtTest>
+#include <csignal>
+#include <unistd.h>
+
+// Background work never waits behind other background work, and none of it
+// holds up quitting. The quit cases run a real configurator in a process of
+// its own (this program started again with --configurator), over the same fakes.
+class BackgroundWorkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveDoesNotWaitBehindAStatusCheck();
+    void endingEndsRunningWorkAndItsChildren_data();
+    void endingEndsRunningWorkAndItsChildren();
+    void startedImportJobIsLeftToFinish();
+};
+
+namespace {
+
+const QString document = configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")});
+
+// A fake that records its own pid and that of a program it starts, then hangs at the gate.
+QString hangingAt(const QString &gate)
+{
+    return QStringLiteral("echo $$ >> \"$0.pids\"\nsleep 600 &\necho $! >> \"$0.pids\"\ngate %1\n").arg(gate);
+}
+
+QList<qint64> pidsOf(const FakeProgram &program)
+{
+    QList<qint64> pids;
+    for (const QByteArray &line : readFile(program.path() + QStringLiteral(".pids")).split('\n'))
+        if (!line.isEmpty())
+            pids.append(line.toLongLong());
+    return pids;
+}
+
+// Gone, or a zombie left for whoever adopted it to reap.
+bool gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// The configurator in a process and a process group of its own, as a terminal would start it.
+struct Configurator {
+    QProcess process;
+
+    Configurator(const TestPlaces &test, const QString &work)
+    {
+        process.setProgram(QCoreApplication::applicationFilePath());
+        process.setArguments({QStringLiteral("--configurator"), test.root(), work});
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.start();
+    }
+    ~Configurator()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(process.processId()), SIGKILL);
+            process.waitForFinished(10000);
+        }
+    }
+    void tell(const QByteArray &command) { process.write(command + '\n'); }
+    void interrupt() const { ::kill(-pid_t(process.processId()), SIGINT); }
+};
+
+QAction *quitItem(AppDelegate &delegate)
+{
+    for (QAction *top : delegate.window->menuBar()->actions())
+        if (top->menu())
+            for (QAction *item : top->menu()->actions())
+                if (item->text() == QStringLiteral("Quit TarnwickPro"))
+                    return item;
+    qFatal("no Quit item");
+}
+
+// The other side of Configurator: launches as main() does, starts the work, and
+// quits or closes the window when told to on standard input.
+int runConfigurator(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    AppDelegate delegate(TestPlaces::placesIn(arguments.at(2)));
+    delegate.applicationDidFinishLaunching();
+
+    const QString work = arguments.at(3);
+    QTimer::singleShot(0, &delegate, [&delegate, work] {
+        if (work == QStringLiteral("probe")) {
+            typeAndOk(QStringLiteral("10.8.0.99"));
+            delegate.addRadio();
+        } else {
+            delegate.save();
+        }
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &delegate, [&delegate] {
+        char command[16] = {};
+        const ssize_t got = ::read(STDIN_FILENO, command, sizeof command - 1);
+        if (got > 0 && QByteArray(command).startsWith("quit"))
+            quitItem(delegate)->trigger();
+        else if (got > 0)
+            delegate.window->close();
+    });
+    return application.exec();
+}
+
+} // namespace
+
+void BackgroundWorkTest::saveDoesNotWaitBehindAStatusCheck()
+{
+    // A one-CPU machine: Qt's global pool has a single thread.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([threads] { QThreadPool::globalInstance()->setMaxThreadCount(threads); });
+
+    BuiltWindow saving(document.toUtf8());
+    saving.test.serviceManager->setBehaviour(QStringLiteral("gate status\nexit 113"));
+    AppDelegate &delegate = saving.open();
+    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
+    delegate.refreshService();
+    QTRY_VERIFY_WITH_TIMEOUT(saving.test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
+
+    QVERIFY(saving.saveAndWait());
+    QCOMPARE(delegate.status->text(), saved);
+    QVERIFY(delegate.checkingService); // the status check still hangs
+    QCOMPARE(checked.count(), 0);
+
+    saving.test.serviceManager->open(QStringLiteral("status"));
+    QVERIFY(checked.wait(20000));
+}
+
+void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("Quit TarnwickPro") << QByteArray("quit");
+    QTest::newRow("closing the window") << QByteArray("close");
+    QTest::newRow("interrupt from the terminal") << QByteArray();
+}
+
+void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
+{
+    QFETCH(QByteArray, how);
+    TestPlaces test;
+    test.writeConfig(document.toUtf8());
+    test.serviceManager->setBehaviour(hangingAt(QStringLiteral("status"))); // the launch's status check
+    test.service->setBehaviour(hangingAt(QStringLiteral("probe")));     // a radio that never answers
+    Configurator configurator(test, QStringLiteral("probe"));
+    QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("probe")), 20000);
+    const QList<qint64> children = pidsOf(*test.serviceManager) + pidsOf(*test.service);
+    QCOMPARE(children.size(), 4);
+
+    QElapsedTimer ending;
+    ending.start();
+    if (how.isEmpty())
+        configurator.interrupt();
+    else
+        configurator.tell(how);
+    QVERIFY(configurator.process.waitForFinished(20000));
+    QVERIFY2(ending.elapsed() < 1000, QByteArray::number(ending.elapsed()) + " ms");
+    if (how.isEmpty()) {
+        QCOMPARE(configurator.process.exitStatus(), QProcess::CrashExit);
+    } else {
+        QCOMPARE(configurator.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(configurator.process.exitCode(), 0);
+    }
+    for (const qint64 pid : children)
+        QTRY_VERIFY2_WITH_TIMEOUT(gone(pid), qPrintable(QString::number(pid)), 5000);
+}
+
+void BackgroundWorkTest::startedImportJobIsLeftToFinish()
+{
+    TestPlaces test;
+    test.writeConfig(document.toUtf8());
+    test.service->setBehaviour(QStringLiteral("echo $$ >> \"$0.pids\"\ngate import\ncp \"$4\" \"$0.imported\""));
+    Configurator configurator(test, QStringLiteral("save"));
+    QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("import")), 20000);
+
+    // The commit holds the window, so only an interrupt can end the configurator now.
+    configurator.interrupt();
+    QVERIFY(configurator.process.waitForFinished(20000));
+    const QList<qint64> job = pidsOf(*test.service);
+    QCOMPARE(job.size(), 1);
+    QVERIFY(!gone(job.first()));
+
+    test.service->open(QStringLiteral("import"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(test.service->path() + QStringLiteral(".imported")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(job.first()), 20000);
+    QCOMPARE(parsedObject(readFile(test.service->path() + QStringLiteral(".imported"))), parsedObject(document.toUtf8()));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--configurator") == 0)
+        return runConfigurator(argc, argv);
+    QApplication application(argc, argv);
+    BackgroundWorkTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_background_work.moc"
