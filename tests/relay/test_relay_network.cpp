@@ -295,7 +295,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
-    QVERIFY(m_service->err().contains("stopping on SIGTERM"));
+    QVERIFY(m_service->err().endsWith("stopping\n"));
 }
 
 void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
