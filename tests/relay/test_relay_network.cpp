@@ -121,7 +121,8 @@ private slots:
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
-    std::unique_ptr<Child> startSimulator(const QString &address, const QString &serial, const QString &name);
+    std::unique_ptr<Child> startSimulator(
+        const QString &address, const QString &serial, const QString &name, const QStringList &options = {});
     void startService(const QByteArray &config);
     bool stopService(int signal, qint64 *elapsedMs);
 
@@ -192,12 +193,14 @@ bool RelayNetworkTest::listenIn(const QString &role, DiscoveryListener &listener
     return ok;
 }
 
-std::unique_ptr<Child> RelayNetworkTest::startSimulator(const QString &address, const QString &serial, const QString &name)
+std::unique_ptr<Child> RelayNetworkTest::startSimulator(
+    const QString &address, const QString &serial, const QString &name, const QStringList &options)
 {
     auto sim = std::make_unique<Child>();
     sim->start(m_lab->execPrefix(kRadio)
-        + QStringList {
-            QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name", name });
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name",
+            name }
+        + options);
     if (!QTest::qWaitFor([&] { return sim->out().contains("listening on"); }, kLong))
         qWarning().noquote() << "simulator did not start:" << sim->err();
     return sim;
@@ -304,8 +307,14 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     QVERIFY(listenIn(kUser, user));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Goes Away"));
     const auto c = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Stays"));
-    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true) }));
+    // Accepts the connection and never says a word, as a half-open VPN can.
+    const auto mute = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Mute"), { "--mode", "silent" });
+    startService(document(300,
+        { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true),
+            radio(QStringLiteral("10.77.2.3"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2 && user.forSerial(kSerialC).size() >= 2, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.3", "lastError"), QStringLiteral("the radio did not answer"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.3"), QStringLiteral("unreachable"));
 
     a->signal(SIGUSR1); // its VPN goes quiet: open connection ignored, new ones refused
     QElapsedTimer clock;
@@ -323,6 +332,7 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     a->signal(SIGUSR2);
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() > seen + 1, 45000);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+    QVERIFY(user.forSerial(kSerialB).isEmpty()); // the mute one never was
 }
 
 void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
