@@ -165,7 +165,7 @@ private:
     bool open(bool isObject)
     {
         if (m_open.size() >= maxDepth) {
-            refusal = QStringLiteral("nested too deeply");
+            refusal = QStringLiteral("The document is nested too deeply.");
             return false;
         }
         m_open.push_back(Open{isObject, {}, {}, {}});

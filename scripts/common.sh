@@ -11,6 +11,8 @@ packages=(
   qt6-image-formats-plugins   # reads the .icns icon
   icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
   fonts-dejavu-core fontconfig
+  libssl-dev libarchive-dev   # the updater: Ed25519 signatures (and the tests' certificates), unpacking
+  systemd shellcheck          # the service action script's tests: systemctl, systemd-analyze, a lint
   desktop-file-utils dpkg-dev file  # the install test: desktop entry check, the .deb and its dependencies
   iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
 )

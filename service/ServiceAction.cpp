@@ -10,7 +10,9 @@ namespace service {
 
 ActionOutcome runServiceAction(const platform::Places &places, const QString &action)
 {
-    const auto run = platform::runProcess(places.bash, {places.resource(QStringLiteral("ManageService.command")), action});
+    // Not cut off at quit: an action stopped halfway would leave the service neither
+    // as it was nor as asked (unloaded but not yet loaded again, say).
+    const auto run = platform::runProcessOutlivingQuit(places.bash, {places.resource(QStringLiteral("ManageService.command")), action});
     if (const auto *error = std::get_if<platform::Error>(&run))
         return ActionOutcome{false, action, error->localizedDescription()};
     const auto &output = std::get<platform::ProcessOutput>(run);

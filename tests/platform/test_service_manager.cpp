@@ -33,6 +33,18 @@ void columns()
     QTest::addColumn<bool>("startsAtLogin");
 }
 
+// The current row, read by the reader.
+void readsAs(platform::LabelStatus (*read)(const std::optional<ProcessOutput> &, bool))
+{
+    QFETCH(std::optional<ProcessOutput>, answer);
+    QFETCH(bool, definitionExists);
+    QFETCH(ServiceState, state);
+    QFETCH(bool, startsAtLogin);
+    const platform::LabelStatus status = read(answer, definitionExists);
+    QCOMPARE(status.state, state);
+    QCOMPARE(status.startsAtLogin, startsAtLogin);
+}
+
 } // namespace
 
 void ServiceManagerTest::systemctl_data()
@@ -67,13 +79,7 @@ void ServiceManagerTest::systemctl_data()
 
 void ServiceManagerTest::systemctl()
 {
-    QFETCH(std::optional<ProcessOutput>, answer);
-    QFETCH(bool, definitionExists);
-    QFETCH(ServiceState, state);
-    QFETCH(bool, startsAtLogin);
-    const platform::LabelStatus status = platform::readSystemctlShow(answer, definitionExists);
-    QCOMPARE(status.state, state);
-    QCOMPARE(status.startsAtLogin, startsAtLogin);
+    readsAs(platform::readSystemctlShow);
 }
 
 void ServiceManagerTest::launchctl_data()
@@ -92,13 +98,7 @@ void ServiceManagerTest::launchctl_data()
 
 void ServiceManagerTest::launchctl()
 {
-    QFETCH(std::optional<ProcessOutput>, answer);
-    QFETCH(bool, definitionExists);
-    QFETCH(ServiceState, state);
-    QFETCH(bool, startsAtLogin);
-    const platform::LabelStatus status = platform::readLaunchctlPrint(answer, definitionExists);
-    QCOMPARE(status.state, state);
-    QCOMPARE(status.startsAtLogin, startsAtLogin);
+    readsAs(platform::readLaunchctlPrint);
 }
 
 QTEST_APPLESS_MAIN(ServiceManagerTest)

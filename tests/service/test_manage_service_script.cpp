@@ -28,6 +28,7 @@ private slots:
     void systemdFailures();
     void removeWithoutAUserManager();
     void aMissingServiceProgram();
+    void anUnexpectedFailureStillSaysSo();
     void unknownWords_data();
     void unknownWords();
 };
@@ -416,6 +417,17 @@ void ManageServiceScriptTest::aMissingServiceProgram()
     QCOMPARE(run.output, QStringLiteral("The service program is missing from the app (%1/TarnwickPro). Reinstall TarnwickPro and try again.\n")
                              .arg(script.resources));
     QVERIFY(!QFileInfo::exists(plist(script, label)));
+    QVERIFY(script.launchctl.calls().isEmpty());
+}
+
+void ManageServiceScriptTest::anUnexpectedFailureStillSaysSo()
+{
+    Script script(QStringLiteral("Darwin"));
+    FakeProgram id(script.root.path() + QStringLiteral("/bin/id"));
+    id.respond(QString(), 1);
+    const Run run = script.run(QStringLiteral("enable"));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.output.startsWith(QStringLiteral("The service action stopped unexpectedly (line ")), qPrintable(run.output));
     QVERIFY(script.launchctl.calls().isEmpty());
 }
 

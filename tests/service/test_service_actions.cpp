@@ -1,9 +1,11 @@
 #include "app/ServiceButton.h"
 #include "BuiltWindow.h"
 #include "FixtureData.h"
+#include "platform/Process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -23,6 +25,7 @@ private slots:
     void theButtonChoosesTheWord();
     void aClickWhileBusyDoesNothing();
     void aCheckUnderWayIsNotDoubled();
+    void anActionIsNotCutOffAtQuit(); // last: after it this program starts no more ordinary children
 };
 
 namespace {
@@ -231,6 +234,21 @@ void ServiceActionsTest::aCheckUnderWayIsNotDoubled()
     QVERIFY(checked.wait(20000));
     QCOMPARE(window.test.serviceManager->calls().size(), 3);
     QVERIFY(window.delegate->enableButton->isEnabled()); // a radio, and no longer busy
+}
+
+void ServiceActionsTest::anActionIsNotCutOffAtQuit()
+{
+    Window window;
+    window.script.setBehaviour(QStringLiteral("gate run\n: > \"$0.finished\""));
+    QSignalSpy finished(window.delegate.get(), &AppDelegate::serviceActionFinished);
+    window.delegate->manageService(QStringLiteral("enable"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.script.waitingAt(QStringLiteral("run")), 20000);
+
+    platform::endChildProcesses(); // what quitting does to the children of background work
+    window.script.open(QStringLiteral("run"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(window.script.path() + QStringLiteral(".finished")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
 }
 
 QTEST_MAIN(ServiceActionsTest)

@@ -212,7 +212,10 @@ void ShellTest::menusHoldTheirItemsInOrder()
         QKeySequence shortcut;
     };
     const QList<std::pair<QString, QList<Item>>> expected = {
-        {"TarnwickPro", {{"Quit TarnwickPro", QKeySequence(Qt::CTRL | Qt::Key_Q)}}},
+        {"TarnwickPro",
+         {{"Quit TarnwickPro", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+          {"Check for Updates\u2026", QKeySequence()},
+          {"Check for Updates Automatically", QKeySequence()}}},
         {"Edit",
          {{"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
           {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},

@@ -1,6 +1,7 @@
 #include "TestPlaces.h"
 
 #include "FixtureData.h"
+#include "updates/HollinUpdates.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,32 @@ platform::Desktop TestPlaces::testedDesktop()
                                                                                      : platform::Desktop::MacOS;
 }
 
+namespace {
+
+// The process-wide updater, made on the first launch, keeps its flag in a
+// folder of its own and has no feed, so no test reaches a real address.
+void prepareQuietUpdater()
+{
+    static QTemporaryDir folder;
+    static const bool prepared = [] {
+        updates::UpdaterSetup setup;
+        setup.version = QStringLiteral("1.0.0");
+        setup.settingsFile = folder.filePath(QStringLiteral("updates.conf"));
+        setup.downloads = folder.path();
+        setup.restart = [](const QString &) { return false; };
+        HollinUpdates::prepare(setup);
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
+} // namespace
+
 TestPlaces::TestPlaces()
 {
     if (!m_root.isValid())
         qFatal("no temporary folder");
+    prepareQuietUpdater();
     const QString root = m_root.path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/tmp"));

@@ -1,0 +1,164 @@
+#include "updates/Archive.h"
+#include "updates/Feed.h"
+#include "updates/Install.h"
+#include "updates/Signature.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using updates::Release;
+
+namespace {
+
+Release at(const char *version)
+{
+    return Release { QString::fromLatin1(version), *updates::parseVersion(QString::fromLatin1(version)), QUrl(), 1, {} };
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class UpdateRulesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void versionsAreDottedNumbers_data();
+    void versionsAreDottedNumbers();
+    void newestNewerReleaseIsPicked_data();
+    void newestNewerReleaseIsPicked();
+    void signatureCoversEveryByte();
+    void archivesCannotReachOutsideTheFolder();
+    void twoStepReplacementRollsBack();
+};
+
+void UpdateRulesTest::versionsAreDottedNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("three parts") << "1.4.10" << true;
+    QTest::newRow("one part") << "2" << true;
+    QTest::newRow("suffix") << "1.4-beta" << false;
+    QTest::newRow("leading blank") << " 1.4" << false;
+    QTest::newRow("empty part") << "1..4" << false;
+    QTest::newRow("too large a part") << "1.99999999999" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void UpdateRulesTest::versionsAreDottedNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, usable);
+    QCOMPARE(updates::parseVersion(text).has_value(), usable);
+}
+
+void UpdateRulesTest::newestNewerReleaseIsPicked_data()
+{
+    QTest::addColumn<QStringList>("published");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("picked"); // empty: none
+
+    QTest::newRow("numeric, not text order") << QStringList { "1.9", "1.10", "1.2" } << "1.0"
+                                             << "1.10";
+    QTest::newRow("equal with a trailing zero") << QStringList { "1.0.0" } << "1"
+                                                << "";
+    QTest::newRow("only older") << QStringList { "0.9", "0.10" } << "1.0"
+                                << "";
+    QTest::newRow("newest, listed first") << QStringList { "3.0", "2.5" } << "2.0"
+                                          << "3.0";
+    QTest::newRow("no releases") << QStringList {} << "1.0"
+                                 << "";
+}
+
+void UpdateRulesTest::newestNewerReleaseIsPicked()
+{
+    QFETCH(QStringList, published);
+    QFETCH(QString, running);
+    QFETCH(QString, picked);
+    QList<Release> releases;
+    for (const QString &version : published)
+        releases.append(at(version.toLatin1().constData()));
+    const auto newest = updates::newestNewerThan(releases, *updates::parseVersion(running));
+    QCOMPARE(newest ? newest->version : QString(), picked);
+}
+
+void UpdateRulesTest::signatureCoversEveryByte()
+{
+    // A known Ed25519 vector (RFC 8032, test 2): key, one-byte message, signature.
+    const QByteArray key = QByteArray::fromHex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
+    const QByteArray message = QByteArray::fromHex("72");
+    const QByteArray signature = QByteArray::fromHex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e1"
+                                                     "5996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
+    const auto check = [&](const QByteArray &k, const QByteArray &s, const QByteArray &m) {
+        return updates::isSignedBy(k, s, reinterpret_cast<const uchar *>(m.constData()), m.size());
+    };
+    QVERIFY(check(key, signature, message));
+    QVERIFY(!check(key, signature, QByteArray::fromHex("73")));
+    QByteArray flipped = signature;
+    flipped[10] = char(flipped[10] ^ 1);
+    QVERIFY(!check(key, flipped, message));
+    QVERIFY(!check(key.left(31), signature, message));
+    QVERIFY(!check(key, QByteArray(), message));
+}
+
+void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("src/TarnwickPro.app/Contents/MacOS/TarnwickPro"), "program");
+    writeFile(root.filePath("src/escape"), "outside");
+    QDir().mkpath(root.filePath("into"));
+    QDir().mkpath(root.filePath("into2"));
+    const auto tar = [&](const QString &name, const QStringList &arguments) {
+        QProcess process;
+        process.setWorkingDirectory(root.filePath("src/TarnwickPro.app"));
+        process.start(QStringLiteral("tar"), QStringList { "-czf", root.filePath(name) } + arguments);
+        QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+    };
+    tar("good.tgz", { "-C", root.filePath("src"), "TarnwickPro.app" });
+    tar("dotdot.tgz", { "-P", "../escape" }); // -P keeps the name as given
+    tar("absolute.tgz", { "-P", root.filePath("src/escape") });
+
+    QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into")), std::nullopt);
+    QVERIFY(QFile::exists(root.filePath("into/TarnwickPro.app/Contents/MacOS/TarnwickPro")));
+
+    QFile::remove(root.filePath("src/escape"));
+    for (const char *name : { "dotdot.tgz", "absolute.tgz" }) {
+        QVERIFY(updates::unpackArchive(root.filePath(name), root.filePath("into2")).has_value());
+        QVERIFY(!QFile::exists(root.filePath("escape")));
+        QVERIFY(!QFile::exists(root.filePath("src/escape")));
+    }
+
+    writeFile(root.filePath("junk.tgz"), "not an archive");
+    QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2")).has_value());
+}
+
+void UpdateRulesTest::twoStepReplacementRollsBack()
+{
+    QTemporaryDir root;
+    const QString bundle = root.filePath("TarnwickPro.app");
+    writeFile(bundle + "/old", "1");
+    writeFile(root.filePath("new/TarnwickPro.app/new"), "2");
+
+    // The replacement is missing: the bundle must come back where it was.
+    QVERIFY(updates::replaceInTwoSteps(bundle, root.filePath("missing")).has_value());
+    QVERIFY(QFile::exists(bundle + "/old"));
+    QCOMPARE(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+        (QStringList { "new", "TarnwickPro.app" }));
+
+    // It works: the new bundle is in place, the old one where the replacement was.
+    const QString replacement = root.filePath("new/TarnwickPro.app");
+    QCOMPARE(updates::replaceInTwoSteps(bundle, replacement), std::nullopt);
+    QVERIFY(QFile::exists(bundle + "/new"));
+    QVERIFY(QFile::exists(replacement + "/old"));
+}
+
+QTEST_MAIN(UpdateRulesTest)
+#include "test_update_rules.moc"

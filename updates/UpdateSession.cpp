@@ -1,0 +1,282 @@
+#include "updates/UpdateSession.h"
+
+#include "platform/Background.h"
+#include "updates/Archive.h"
+#include "updates/Install.h"
+#include "updates/Signature.h"
+#include "updates/UpdateAlerts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProgressDialog>
+#include <QSslConfiguration>
+#include <QUuid>
+
+namespace updates {
+
+namespace {
+
+constexpr qint64 feedLimit = 1024 * 1024;
+constexpr int transferTimeout = 30 * 1000; // without any data moving
+
+struct Unpacking {
+    QString archive;
+    QByteArray publicKey;
+    QByteArray signature;
+    QString unpacked;
+    QString bundleName;
+    QString executable;
+};
+
+// Runs in the background: nothing is unpacked before the signature is checked.
+std::optional<QString> verifyAndUnpack(const Unpacking &job)
+{
+    if (!isFileSignedBy(job.publicKey, job.signature, job.archive))
+        return QStringLiteral("The downloaded update is not signed by the maker of TarnwickPro and was deleted.");
+    if (!QDir().mkdir(job.unpacked))
+        return QStringLiteral("There is no room to unpack the update beside %1.").arg(job.bundleName);
+    if (auto error = unpackArchive(job.archive, job.unpacked))
+        return QStringLiteral("The update could not be unpacked: %1.").arg(*error);
+    return unusableBundle(job.unpacked, job.bundleName, job.executable);
+}
+
+QString networkFailure(QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300)
+        return QStringLiteral("the server answered with status %1").arg(status.toInt());
+    return reply->errorString();
+}
+
+} // namespace
+
+UpdateSession::UpdateSession(const UpdaterSetup &setup, QNetworkAccessManager *network, Updater &updater,
+    UpdaterDelegate *delegate, CheckKind kind, QObject *parent)
+    : QObject(parent)
+    , m_setup(setup)
+    , m_network(network)
+    , m_updater(updater)
+    , m_delegate(delegate)
+    , m_kind(kind)
+{
+}
+
+UpdateSession::~UpdateSession()
+{
+    delete m_progress;
+    removeLeftovers();
+}
+
+void UpdateSession::removeLeftovers()
+{
+    if (m_archive.isOpen())
+        m_archive.close();
+    if (!m_archive.fileName().isEmpty())
+        m_archive.remove();
+    if (!m_unpacked.isEmpty())
+        QDir(m_unpacked).removeRecursively();
+    m_unpacked.clear();
+}
+
+QNetworkReply *UpdateSession::get(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeout);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TarnwickPro/%1").arg(m_setup.version));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(m_setup.extraAuthorities);
+    request.setSslConfiguration(tls);
+    QNetworkReply *reply = m_network->get(request);
+    reply->setParent(this); // ends with the session, so nothing outlives Quit
+    return reply;
+}
+
+void UpdateSession::begin()
+{
+    if (m_setup.feed.isEmpty() || m_setup.feed.scheme() != QLatin1String("https") || m_setup.publicKey.size() != 32) {
+        if (m_kind == CheckKind::User)
+            alerts::checkFailed(QStringLiteral("This copy of TarnwickPro was built without an update address or key."));
+        end();
+        return;
+    }
+    QNetworkReply *reply = get(m_setup.feed);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
+        if (received > feedLimit) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+}
+
+void UpdateSession::feedArrived(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (m_tooLarge)
+        return checkFailed(QStringLiteral("The update information is damaged: it is too large."));
+    if (reply->error() != QNetworkReply::NoError)
+        return checkFailed(QStringLiteral("The update server could not be reached: %1.").arg(networkFailure(reply)));
+    const auto feed = parseFeed(reply->readAll());
+    if (const auto *reason = std::get_if<QString>(&feed))
+        return checkFailed(QStringLiteral("The update information is damaged: %1.").arg(*reason));
+    const std::optional<QVersionNumber> running = parseVersion(m_setup.version);
+    const std::optional<Release> newest = newestNewerThan(std::get<QList<Release>>(feed), running.value_or(QVersionNumber()));
+    if (!newest) {
+        if (m_kind == CheckKind::User)
+            alerts::upToDate(m_setup.version);
+        return end();
+    }
+    found(*newest);
+}
+
+void UpdateSession::found(const Release &release)
+{
+    m_release = release;
+    if (const std::optional<platform::Error> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
+        if (m_kind == CheckKind::User)
+            alerts::refused(refusal->localizedDescription());
+        return end();
+    }
+    if (!canReplaceBundle(m_setup.bundle)) {
+        alerts::updateThroughPackageManager(release, m_setup.version);
+        return end();
+    }
+    if (!alerts::askToInstall(release, m_setup.version))
+        return end();
+    download();
+}
+
+void UpdateSession::download()
+{
+    m_archive.setFileName(m_setup.downloads
+        + QStringLiteral("/TarnwickPro-%1-%2.download")
+              .arg(m_release.version, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    if (!m_archive.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_archive.setFileName(QString());
+        return updateFailed(QStringLiteral("There is no room to download the update: %1.").arg(m_archive.errorString()));
+    }
+    m_progress = new QProgressDialog(
+        QStringLiteral("Downloading TarnwickPro %1\u2026").arg(m_release.version), QStringLiteral("Cancel"), 0, 100);
+    m_progress->setWindowTitle(QStringLiteral("TarnwickPro"));
+    m_progress->setWindowModality(Qt::NonModal); // the rest of the application stays usable meanwhile
+    m_progress->setMinimumWidth(360);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setValue(0);
+
+    QNetworkReply *reply = get(m_release.url);
+    connect(m_progress, &QProgressDialog::canceled, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { received(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
+}
+
+void UpdateSession::received(QNetworkReply *reply)
+{
+    const QByteArray bytes = reply->readAll();
+    if (m_archive.size() + bytes.size() > m_release.size) {
+        m_tooLarge = true;
+        reply->abort();
+        return;
+    }
+    if (m_archive.write(bytes) != bytes.size()) {
+        reply->abort();
+        return;
+    }
+    if (m_progress)
+        m_progress->setValue(static_cast<int>(m_archive.size() * 100 / m_release.size));
+}
+
+void UpdateSession::downloaded(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::NoError)
+        received(reply);
+    const qint64 size = m_archive.size();
+    const bool written = m_archive.flush() && m_archive.error() == QFileDevice::NoError;
+    m_archive.close();
+    if (m_progress && m_progress->wasCanceled())
+        return end();
+    if (m_tooLarge)
+        return updateFailed(QStringLiteral("The download is larger than the update information says."));
+    if (reply->error() != QNetworkReply::NoError)
+        return updateFailed(QStringLiteral("The update could not be downloaded: %1.").arg(networkFailure(reply)));
+    if (!written)
+        return updateFailed(QStringLiteral("The update could not be saved: %1.").arg(m_archive.errorString()));
+    if (size != m_release.size)
+        return updateFailed(
+            QStringLiteral("The update was not downloaded completely (%1 of %2 bytes).").arg(size).arg(m_release.size));
+
+    m_progress->setLabelText(QStringLiteral("Verifying TarnwickPro %1\u2026").arg(m_release.version));
+    m_progress->setCancelButton(nullptr);
+    m_progress->setRange(0, 0);
+    const QFileInfo bundle(m_setup.bundle);
+    m_unpacked = bundle.absolutePath() + QLatin1Char('/') + unpackingPrefix(bundle.fileName())
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const Unpacking job { m_archive.fileName(), m_setup.publicKey, m_release.signature, m_unpacked, bundle.fileName(),
+        m_setup.executable };
+    platform::runInBackground(
+        this, [job] { return verifyAndUnpack(job); }, [this](const std::optional<QString> &error) { prepared(error); });
+}
+
+void UpdateSession::prepared(const std::optional<QString> &error)
+{
+    m_archive.remove();
+    m_archive.setFileName(QString());
+    delete m_progress;
+    if (error)
+        return updateFailed(*error);
+    const bool held = m_delegate->shouldPostponeRelaunch(m_updater, m_release, [session = QPointer<UpdateSession>(this)] {
+        if (session)
+            session->install();
+    });
+    if (!held)
+        install();
+}
+
+void UpdateSession::install()
+{
+    if (m_installing || m_ended)
+        return;
+    m_installing = true;
+    const QString replacement = m_unpacked + QLatin1Char('/') + QFileInfo(m_setup.bundle).fileName();
+    if (auto error = replaceBundle(m_setup.bundle, replacement))
+        return updateFailed(*error);
+    QDir(m_unpacked).removeRecursively(); // the previous version, now that the new one is in place
+    m_unpacked.clear();
+    if (!m_setup.restart(m_setup.bundle))
+        alerts::updateFailed(QStringLiteral("TarnwickPro %1 is installed but could not be started. Quit TarnwickPro and "
+                                            "start it again.")
+                                 .arg(m_release.version));
+    end();
+}
+
+void UpdateSession::checkFailed(const QString &detail)
+{
+    if (m_kind == CheckKind::User)
+        alerts::checkFailed(detail);
+    end();
+}
+
+void UpdateSession::updateFailed(const QString &detail)
+{
+    // The user asked for this install, so its failures are shown even after an automatic check.
+    removeLeftovers();
+    delete m_progress;
+    alerts::updateFailed(detail);
+    end();
+}
+
+void UpdateSession::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    removeLeftovers();
+    delete m_progress;
+    emit ended();
+}
+
+} // namespace updates

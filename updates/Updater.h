@@ -1,0 +1,64 @@
+#pragma once
+
+#include "updates/UpdaterDelegate.h"
+#include "updates/UpdaterSetup.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QNetworkAccessManager;
+class QTimer;
+
+namespace updates {
+
+class UpdateSession;
+
+// Checks the feed, downloads, verifies and installs a newer release, asking
+// its delegate before it goes ahead and before it restarts. One check runs at
+// a time; automatic checks run at start when switched on, then daily.
+class Updater : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
+            automaticallyChecksForUpdatesChanged)
+    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
+public:
+    static constexpr int checkInterval = 24 * 60 * 60 * 1000;
+
+    Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent = nullptr);
+    ~Updater() override;
+
+    // Runs the first automatic check now when they are on, and schedules the next.
+    void start();
+
+    bool automaticallyChecksForUpdates() const { return m_automatic; }
+    void setAutomaticallyChecksForUpdates(bool on);
+
+    bool canCheckForUpdates() const;
+    void checkForUpdates(); // on the user's behalf: every outcome is shown
+    void checkForUpdatesInBackground(); // automatic: only a found update is shown
+
+    const UpdaterSetup &setup() const { return m_setup; }
+    QTimer *scheduleTimer() const { return m_schedule; }
+
+signals:
+    void automaticallyChecksForUpdatesChanged();
+    void canCheckForUpdatesChanged();
+    // A check has ended, whatever its outcome; tests wait on it.
+    void checkEnded();
+
+private:
+    void begin(CheckKind kind);
+    void sessionEnded();
+    void schedule();
+    void removeEarlierUnpackings() const;
+
+    UpdaterSetup m_setup;
+    UpdaterDelegate *m_delegate;
+    QNetworkAccessManager *m_network;
+    QTimer *m_schedule;
+    QPointer<UpdateSession> m_session;
+    bool m_automatic = true;
+    bool m_started = false;
+};
+
+} // namespace updates
