@@ -43,6 +43,7 @@ public:
     QLabel *serviceStartup = nullptr;
     QTimer *serviceTimer = nullptr;
     bool checkingService = false;
+    bool serviceStateKnown = false; // set by the first completed status check; the service button waits for it
     QListView *table = nullptr;
     QLabel *detailTitle = nullptr;
     QMap<QString, QLabel *> values;

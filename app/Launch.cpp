@@ -34,7 +34,8 @@ void AppDelegate::applicationDidFinishLaunching()
     serviceTimer = new QTimer(this);
     serviceTimer->setInterval(3000);
     connect(serviceTimer, &QTimer::timeout, this, [controller = QPointer<AppDelegate>(this)] {
-        if (controller)
+        // A modal dialog or panel holds the rest of the application's work; the ticks after it resume the checks.
+        if (controller && !QApplication::activeModalWidget())
             controller->refreshService();
     });
     serviceTimer->start();

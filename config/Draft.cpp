@@ -30,7 +30,8 @@ void AppDelegate::refreshRadios()
         selectRow(previous < 0 ? 0 : std::min(previous, int(entries.size()) - 1));
     updateDetails();
 
-    enableButton->setEnabled(!busy && (enableButton->active() || !entries.isEmpty()));
+    // Before the first status check the button's action would guess the service's state.
+    enableButton->setEnabled(serviceStateKnown && !busy && (enableButton->active() || !entries.isEmpty()));
     enableButton->setToolTip(entries.isEmpty() ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
 }
 

@@ -93,7 +93,7 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     // NewOnly is O_CREAT|O_EXCL: an existing file or link at the path makes it fail.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fileError(file);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const Error error = fileError(file);

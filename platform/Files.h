@@ -19,8 +19,8 @@ std::variant<QByteArray, Error> readBytes(const QString &path);
 std::optional<QString> readText(const QString &path);
 
 // Creates a file that must not exist yet (nothing at the path is followed or
-// overwritten) and writes the bytes to it. On failure nothing of its own is
-// left at the path.
+// overwritten), readable and writable by its owner only from the start, and
+// writes the bytes to it. On failure nothing of its own is left at the path.
 std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
 
 struct AtomicWrite {

@@ -32,6 +32,7 @@ void AppDelegate::refreshService()
     platform::runInBackground(
         this, [places = m_places] { return service::checkService(places); },
         [this](const service::ServiceStatus &result) {
+            serviceStateKnown = true;
             enableButton->setActive(result.running);
             enableButton->setText(result.running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
             enableButton->setEnabled(!busy && (result.running || !entries.isEmpty()));

@@ -29,6 +29,7 @@ private slots:
     void failedCommitReloadsTheDraftAndRemovesTheFile_data();
     void failedCommitReloadsTheDraftAndRemovesTheFile();
     void saveWhileBusyDoesNothing();
+    void documentForTheImportJobIsTheUsersAlone();
 };
 
 namespace {
@@ -333,6 +334,15 @@ void SaveTest::saveWhileBusyDoesNothing()
     QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
     QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
     QCOMPARE(finished.count(), 1);
+}
+
+void SaveTest::documentForTheImportJobIsTheUsersAlone()
+{
+    BuiltWindow saving(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    saving.test.service->setBehaviour(QStringLiteral("stat -c %a \"$4\" > \"$0.mode\""));
+    saving.open();
+    QVERIFY(saving.saveAndWait());
+    QCOMPARE(readFile(saving.test.service->path() + QStringLiteral(".mode")), QByteArray("600\n"));
 }
 
 QTEST_MAIN(SaveTest)

@@ -3,12 +3,17 @@
 #include "app/Styles.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
+#include "FixtureData.h"
+#include "Modal.h"
 #include "TestPlaces.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,6 +22,9 @@ class ServiceMonitorTest : public QObject {
 private slots:
     void asksForEveryLabelAndShowsTheResult();
     void busyKeepsTheButtonDisabled();
+    void buttonWaitsForTheFirstCheck();
+    void periodicCheckPausesWhileModal_data();
+    void periodicCheckPausesWhileModal();
 };
 
 void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
@@ -65,6 +73,83 @@ void ServiceMonitorTest::busyKeepsTheButtonDisabled()
     QVERIFY(!delegate.enableButton->isEnabled());
     QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
     QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Automatic startup is not configured"));
+}
+
+void ServiceMonitorTest::buttonWaitsForTheFirstCheck()
+{
+    TestPlaces test;
+    test.writeConfig(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    test.serviceManager->setBehaviour(QStringLiteral("gate first\n") + test.notLoaded());
+    AppDelegate delegate(test.places);
+    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
+    delegate.applicationDidFinishLaunching(); // its reload lists the radio
+
+    QCOMPARE(delegate.entries.size(), 1);
+    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Checking\u2026"));
+    QVERIFY(!delegate.enableButton->isEnabled());
+    delegate.reload(); // any later list refresh before the answer
+    QVERIFY(!delegate.enableButton->isEnabled());
+
+    test.serviceManager->open(QStringLiteral("first"));
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
+    QVERIFY(delegate.enableButton->isEnabled()); // not running, but there is a radio to serve
+    delegate.reload();
+    QVERIFY(delegate.enableButton->isEnabled());
+}
+
+void ServiceMonitorTest::periodicCheckPausesWhileModal_data()
+{
+    QTest::addColumn<QString>("modal");
+    QTest::newRow("the application's dialog") << QStringLiteral("dialog");
+    QTest::newRow("a message box") << QStringLiteral("message box");
+    QTest::newRow("the open panel") << QStringLiteral("open panel");
+}
+
+void ServiceMonitorTest::periodicCheckPausesWhileModal()
+{
+    QFETCH(QString, modal);
+    TestPlaces test;
+    AppDelegate delegate(test.places);
+    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(checked.wait(20000));
+    delegate.serviceTimer->setInterval(20); // the same timer, ticking faster
+    int ticks = 0;
+    connect(delegate.serviceTimer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    QTRY_VERIFY_WITH_TIMEOUT(checked.count() >= 3, 20000); // the ticks start checks
+
+    // Inside the modal loop: once a check under way at the opening has ended, ten ticks start none.
+    qsizetype callsAtOpen = -1;
+    qsizetype callsAtClose = -1;
+    int ticksAtOpen = 0;
+    whenModal([&](QWidget *window) {
+        auto *poll = new QTimer(window);
+        connect(poll, &QTimer::timeout, window, [&, window, poll] {
+            if (delegate.checkingService && callsAtOpen < 0)
+                return;
+            if (callsAtOpen < 0) {
+                callsAtOpen = test.serviceManager->calls().size();
+                ticksAtOpen = ticks;
+            } else if (ticks - ticksAtOpen >= 10) {
+                callsAtClose = test.serviceManager->calls().size();
+                poll->stop();
+                qobject_cast<QDialog *>(window)->reject();
+            }
+        });
+        poll->start(5);
+    });
+    if (modal == QStringLiteral("dialog"))
+        delegate.alert(QStringLiteral("Paused"));
+    else if (modal == QStringLiteral("message box"))
+        QMessageBox::information(delegate.window.data(), QStringLiteral("TarnwickPro"), QStringLiteral("Paused"));
+    else
+        delegate.importConfig();
+
+    QVERIFY(callsAtOpen >= 0);
+    QCOMPARE(callsAtClose, callsAtOpen);
+    QVERIFY(!delegate.checkingService);
+    QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->calls().size() > callsAtClose, 20000); // and after it, they resume
 }
 
 QTEST_MAIN(ServiceMonitorTest)
