@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ElidingLabel.h" // complete, so that users of the fields read them as labels
 #include "platform/Json.h"
 #include "platform/Places.h"
 
@@ -45,8 +46,8 @@ public:
     bool checkingService = false;
     bool serviceStateKnown = false; // set by the first completed status check; the service button waits for it
     QListView *table = nullptr;
-    QLabel *detailTitle = nullptr;
-    QMap<QString, QLabel *> values;
+    ElidingLabel *detailTitle = nullptr;
+    QMap<QString, ElidingLabel *> values;
     QCheckBox *enabledButton = nullptr;
     QPushButton *removeButton = nullptr;
     QList<platform::JsonObject> entries;

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/ElidingLabel.h"
 #include "config/Document.h"
 #include "platform/Json.h"
 
@@ -18,9 +19,9 @@ void AppDelegate::updateDetails()
     const platform::JsonObject shown = selected ? entries.at(s) : platform::JsonObject();
 
     const auto name = document::textMember(shown, document::key::name);
-    detailTitle->setText(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
+    detailTitle->setValue(name ? *name : (n > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
     for (auto field = values.cbegin(); field != values.cend(); ++field)
-        field.value()->setText(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));
+        field.value()->setValue(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));
 
     enabledButton->setEnabled(selected);
     removeButton->setEnabled(selected);

@@ -1,37 +1,39 @@
 #include "app/Dialog.h"
 
 #include "app/AppDelegate.h"
+#include "app/DialogText.h"
+#include "app/IconFile.h"
 #include "app/Styles.h"
 
 #include <QCloseEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// An icon file holds several sizes, smallest first: take the first that covers the frame, so the
-// icon is scaled down rather than blown up from 16 points (and larger entries are not decoded).
-QImage iconImage(const QString &path, const QSize &frame)
+// A text taller than its frame scrolls inside it, laid out at the width the scroll bar leaves.
+void placeScrolling(DialogText *label, const QRect &frame, QWidget *panel)
 {
-    QImageReader reader(path);
-    QImage best;
-    for (int index = 0; index < std::max(reader.imageCount(), 1); ++index) {
-        if (index > 0 && !reader.jumpToImage(index))
-            break;
-        const QImage image = reader.read();
-        if (image.width() > best.width())
-            best = image;
-        if (best.width() >= frame.width() && best.height() >= frame.height())
-            break;
-    }
-    return best;
+    auto *area = new QScrollArea(panel);
+    area->setObjectName(QStringLiteral("dialogTextArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setAutoFillBackground(false);
+    area->setGeometry(frame);
+    const int width = frame.width() - area->verticalScrollBar()->sizeHint().width();
+    label->setAutoFillBackground(false);
+    label->resize(width, label->heightForWidth(width));
+    area->setWidget(label);
 }
 
 } // namespace
@@ -46,20 +48,21 @@ DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QL
     icon->setObjectName(QStringLiteral("dialogIcon"));
     icon->setGeometry(layout.icon);
     icon->setAlignment(Qt::AlignCenter);
-    const QImage image = iconImage(iconPath, layout.icon.size());
+    const QImage image = readIconFile(iconPath, layout.icon.size()); // read now, when a dialog first needs it
     if (!image.isNull()) // a missing icon leaves the area empty
         icon->setPixmap(QPixmap::fromImage(image.scaled(layout.icon.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
     for (const DialogLayout::Text &text : layout.texts) {
-        auto *label = new QLabel(text.text, this);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setFont(styles::systemFont(text.size, text.semibold ? QFont::DemiBold : QFont::Normal));
+        auto *label = new DialogText(text.text, DialogLayout::font(text.size, text.semibold));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, text.size == 12 ? styles::secondaryLabelColor() : styles::labelColor());
         label->setPalette(palette);
-        label->setContentsMargins(4, 5, 4, 5);
-        label->setGeometry(text.frame);
+        if (text.scrolls)
+            placeScrolling(label, text.frame, this);
+        else {
+            label->setParent(this);
+            label->setGeometry(text.frame);
+        }
     }
 
     if (input && layout.input) {

@@ -1,8 +1,9 @@
 #include "app/DialogLayout.h"
 
+#include "app/DialogText.h"
 #include "app/Styles.h"
 
-#include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,11 +16,15 @@ QRect fromBottomLeft(int height, int x, int y, int w, int h)
 
 } // namespace
 
+QFont DialogLayout::font(int size, bool semibold)
+{
+    return styles::systemFont(size, semibold ? QFont::DemiBold : QFont::Normal);
+}
+
 int DialogLayout::labelHeight(const QString &text, int size, bool semibold)
 {
-    const QFontMetricsF metrics(styles::systemFont(size, semibold ? QFont::DemiBold : QFont::Normal));
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 388, 1000), Qt::TextWordWrap | Qt::AlignHCenter, text);
-    return int(std::ceil(bounds.height())) + 10;
+    const qreal measured = DialogText::measure(text, font(size, semibold), 396 - 2 * DialogText::marginX);
+    return int(std::ceil(std::min<qreal>(measured, measureHeight))) + 2 * DialogText::marginY;
 }
 
 DialogLayout DialogLayout::compute(const QString &title, const QString &detail, const QString &question,
@@ -40,7 +45,9 @@ DialogLayout DialogLayout::compute(const QString &title, const QString &detail, 
         if (candidate.text.isEmpty())
             continue;
         const int h = labelHeight(candidate.text, candidate.size, candidate.semibold);
-        layout.texts.append({candidate.text, candidate.size, candidate.semibold, QRect(32, 0, 396, h)});
+        const bool scrolls = DialogText::measure(candidate.text, font(candidate.size, candidate.semibold), 396 - 2 * DialogText::marginX)
+            > measureHeight;
+        layout.texts.append({candidate.text, candidate.size, candidate.semibold, QRect(32, 0, 396, h), scrolls});
         stacked.append({h, int(layout.texts.size()) - 1});
     }
     if (hasInput)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -12,6 +13,7 @@ struct DialogLayout {
         int size;
         bool semibold;
         QRect frame;
+        bool scrolls = false; // taller than the measure's 1000 points: shown in a scrolling area
     };
     int height = 0; // H: 156 plus every stacked item's height and 12 after it
     QRect icon;
@@ -23,6 +25,9 @@ struct DialogLayout {
     static constexpr int width = 460;
     static DialogLayout compute(const QString &title, const QString &detail, const QString &question,
                                 bool cancel, bool hasInput);
-    // The measured height of a wrapping label: the text within 388 points, rounded up, plus 10.
+    static constexpr int measureHeight = 1000;
+    // The measured height of a wrapping label: the text within 388 points and at most 1000, rounded
+    // up, plus 10.
     static int labelHeight(const QString &text, int size, bool semibold);
+    static QFont font(int size, bool semibold);
 };

@@ -8,12 +8,11 @@
 
 QLabel *AppDelegate::label(const QString &text, int size, QFont::Weight weight, bool secondary)
 {
-    auto *result = new QLabel(text);
-    result->setFont(styles::systemFont(size, weight));
+    auto *result = new QLabel;
+    result->setTextFormat(Qt::PlainText); // labels may carry outside words, never markup
+    result->setText(text);
     result->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, secondary ? styles::secondaryLabelColor() : styles::labelColor());
-    result->setPalette(palette);
+    styles::styleLabel(result, size, weight, secondary);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppStyle.h"
 #include "app/RadioList.h"
+#include "app/Styles.h"
 #include "updates/HollinUpdates.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    AppStyle::install();
+    styles::useControlFont();
     HollinUpdates::shared().blockedReason = [controller = QPointer<AppDelegate>(this)]() -> std::optional<QString> {
         if (controller && controller->busy)
             return QStringLiteral("Wait for the current service or configuration operation to finish.");

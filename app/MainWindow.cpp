@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/ElidingLabel.h"
 #include "app/RadioList.h"
 #include "app/ServiceButton.h"
 #include "app/StatusLine.h"
@@ -89,7 +90,8 @@ void AppDelegate::buildWindow()
 
     auto *detail = column(12);
     detail->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    detailTitle = label(QStringLiteral("Select a radio"), 19, QFont::DemiBold);
+    detailTitle = new ElidingLabel(QStringLiteral("Select a radio"));
+    styles::styleLabel(detailTitle, 19, QFont::DemiBold);
     detail->addWidget(detailTitle);
     const std::pair<QString, const char *> fields[] = {
         {document::key::model, "MODEL"}, {document::key::ipAddress, "IP ADDRESS"}, {document::key::serialNumber, "SERIAL NUMBER"},
@@ -98,8 +100,9 @@ void AppDelegate::buildWindow()
     for (const auto &[key, caption] : fields) {
         auto *group = column(3);
         group->addWidget(label(QString::fromLatin1(caption), 10, QFont::DemiBold, true));
-        QLabel *value = label(QStringLiteral("\u2014"), 13);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto *value = new ElidingLabel(QStringLiteral("\u2014"));
+        styles::styleLabel(value, 13);
+        value->setSelectable(true);
         group->addWidget(value);
         values.insert(key, value);
         detail->addLayout(group);
@@ -150,10 +153,7 @@ void AppDelegate::buildWindow()
     main->addWidget(serviceBarWidget, 0, Qt::AlignHCenter);
 
     auto *statusLine = new StatusLine(QStringLiteral("Ready"));
-    statusLine->setFont(styles::systemFont(11));
-    QPalette palette = statusLine->palette();
-    palette.setColor(QPalette::WindowText, styles::secondaryLabelColor());
-    statusLine->setPalette(palette);
+    styles::styleLabel(statusLine, 11, QFont::Normal, true);
     statusLine->setAlignment(Qt::AlignCenter);
     status = statusLine;
     main->addWidget(status);

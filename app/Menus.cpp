@@ -3,22 +3,32 @@
 #include "updates/HollinUpdates.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 
 namespace {
 
-// Edit commands act on whatever has the keyboard focus, as a first responder would.
-void sendToFocus(QKeySequence::StandardKey command)
+// The first control, from the focus outwards to its window, that can do the command: a text field,
+// a selectable label, a list that selects. Called directly, never as a key press, which the
+// command's own shortcut would catch again.
+QWidget *responderFor(const char *command)
 {
-    QWidget *focus = QApplication::focusWidget();
-    const QList<QKeySequence> keys = QKeySequence::keyBindings(command);
-    if (!focus || keys.isEmpty())
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (widget->metaObject()->indexOfMethod(command) >= 0)
+            return widget;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void sendToFirstResponder(const char *command)
+{
+    QWidget *responder = responderFor(command);
+    if (!responder) // nothing here can do it: ignored, as a control that cannot
         return;
-    const QKeyCombination combination = keys.first()[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QApplication::sendEvent(focus, &press);
+    const QByteArray name = QByteArray(command).chopped(2); // "copy()" -> "copy"
+    QMetaObject::invokeMethod(responder, name.constData());
 }
 
 } // namespace
@@ -39,17 +49,17 @@ void AppDelegate::buildMenus()
     QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
     const struct {
         const char *title;
-        QKeySequence::StandardKey command;
+        const char *command;
         Qt::Key key;
     } items[] = {
-        {"Undo", QKeySequence::Undo, Qt::Key_Z},
-        {"Cut", QKeySequence::Cut, Qt::Key_X},
-        {"Copy", QKeySequence::Copy, Qt::Key_C},
-        {"Paste", QKeySequence::Paste, Qt::Key_V},
-        {"Select All", QKeySequence::SelectAll, Qt::Key_A},
+        {"Undo", "undo()", Qt::Key_Z},
+        {"Cut", "cut()", Qt::Key_X},
+        {"Copy", "copy()", Qt::Key_C},
+        {"Paste", "paste()", Qt::Key_V},
+        {"Select All", "selectAll()", Qt::Key_A},
     };
     for (const auto &item : items) {
-        QAction *action = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFocus(command); });
+        QAction *action = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFirstResponder(command); });
         action->setShortcut(QKeySequence(Qt::CTRL | item.key));
     }
 }

@@ -1,6 +1,20 @@
 #include "app/StatusLine.h"
 
+#include "app/PlainToolTip.h"
+
 #include <QPainter>
+
+StatusLine::StatusLine(const QString &text, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+bool StatusLine::event(QEvent *event)
+{
+    return showPlainToolTip(this, event) || QLabel::event(event);
+}
 
 QSize StatusLine::minimumSizeHint() const
 {

@@ -8,8 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   rapidjson-dev               # the JSON parser that keeps numbers as written
-  qt6-image-formats-plugins   # reads the .icns icon
-  icnsutils librsvg2-bin      # turn the SVG icon into an .icns at build time
+  librsvg2-bin                # renders the SVG icon at the .icns sizes at build time
   fonts-dejavu-core fontconfig
   libssl-dev libarchive-dev   # the updater: Ed25519 signatures (and the tests' certificates), unpacking
   systemd shellcheck          # the service action script's tests: systemctl, systemd-analyze, a lint

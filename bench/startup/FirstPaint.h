@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 // Notes the moment the first window has finished its first paint, prints it on the steady clock
 // (which every process on the machine shares, so the runner can subtract its own start time) and
@@ -32,7 +33,8 @@ private:
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         std::printf("painted %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        // Ends right here, so an instruction count of the whole run stops at the first paint.
+        std::_Exit(0);
     }
 
     bool m_seen = false;

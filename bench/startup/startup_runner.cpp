@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <algorithm>
 #include <chrono>
@@ -37,6 +39,30 @@ std::optional<double> timeOneStart(const QString &path)
     if (!ok)
         return std::nullopt;
     return double(painted - std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()) / 1e6;
+}
+
+// Instructions from process start to the first paint, counted by callgrind: unlike time, the count
+// does not depend on what else the machine is doing. The program ends at its first paint, so the
+// count stops there. Only the program's own process is counted, not the children it starts.
+std::optional<qlonglong> countInstructions(const QString &valgrind, const QString &path)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null"), path});
+    if (!process.waitForStarted(60000))
+        return std::nullopt;
+    const qint64 pid = process.processId(); // valgrind runs the program in this same process
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    const QString report = QString::fromLocal8Bit(process.readAllStandardError());
+    const QRegularExpression collected(QStringLiteral("^==%1== Collected : (\\d+)$").arg(pid),
+                                       QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = collected.match(report);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
 }
 
 double median(std::vector<double> values)
@@ -87,5 +113,23 @@ int main(int argc, char *argv[])
     }
     out << "  ratio TarnwickPro / minimal: "
         << QString::number(median(programs[1].milliseconds) / median(programs[0].milliseconds), 'f', 2) << "\n";
+
+    const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
+    if (valgrind.isEmpty()) {
+        out << "Instructions to first paint: valgrind not found, not counted\n";
+        return 0;
+    }
+    out << "Instructions from process start to first paint (callgrind):\n";
+    std::vector<qlonglong> counts;
+    for (const Program &program : programs) {
+        const std::optional<qlonglong> count = countInstructions(valgrind, program.path);
+        if (!count) {
+            out << program.path << " could not be counted\n";
+            return 1;
+        }
+        counts.push_back(*count);
+        out << "  " << program.name << ": " << QString::number(double(*count) / 1e6, 'f', 1) << " million\n";
+    }
+    out << "  ratio TarnwickPro / minimal: " << QString::number(double(counts[1]) / double(counts[0]), 'f', 2) << "\n";
     return 0;
 }

@@ -5,13 +5,16 @@
 #include "Render.h"
 #include "TestPlaces.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -141,6 +144,7 @@ bool run(AppDelegate &delegate, const Form &form, QLineEdit *field)
 class DialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void noImagePluginIsLoaded(); // first, before any other test could load one
     void formsAreLaidOutAsComputed_data();
     void formsAreLaidOutAsComputed();
     void keysAnswerTheDialog_data();
@@ -153,7 +157,38 @@ private slots:
     void missingIconLeavesTheAreaEmpty();
     void rendersTheForms_data();
     void rendersTheForms();
+    void outsideTextsAreShownAsWrittenAndFit_data();
+    void outsideTextsAreShownAsWrittenAndFit();
 };
+
+namespace {
+
+bool imagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+}
+
+} // namespace
+
+void DialogTest::noImagePluginIsLoaded()
+{
+    // Neither for the window's first paint (its menu bar asks the style for an icon) nor for the
+    // dialog's icon, read from the icon file's PNG entries.
+    QVERIFY(!imagePluginLoaded());
+    Launched app;
+    QVERIFY(QTest::qWaitForWindowExposed(app.delegate.window, 20000));
+    app.delegate.window->grab();
+    QVERIFY(!imagePluginLoaded());
+    Seen seen;
+    whenModal([&seen](QWidget *modal) {
+        seen = look(modal);
+        endIfOpen(modal);
+    });
+    app.delegate.alert(QStringLiteral("Saved."));
+    QCOMPARE(seen.iconImage.size(), QSize(64, 64));
+    QVERIFY(!imagePluginLoaded());
+}
 
 void DialogTest::formsAreLaidOutAsComputed_data()
 {
@@ -350,18 +385,11 @@ void DialogTest::iconIsTheFilesPictureScaledDown()
     app.delegate.alert(QStringLiteral("Saved."));
     QCOMPARE(seen.iconImage.size(), QSize(64, 64));
 
-    // The file holds the picture at several sizes; the shown one comes from one at least 64 wide.
-    QImageReader reader(app.test.places.resource(QStringLiteral("TarnwickPro.icns")));
-    QImage large;
-    for (int index = 0; index < reader.imageCount() && large.isNull(); ++index) {
-        reader.jumpToImage(index);
-        const QImage image = reader.read();
-        if (image.width() >= 64)
-            large = image;
-    }
-    QVERIFY(!large.isNull());
-    const QImage expected = large.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    // The file holds the picture at several sizes; the shown one is its 64-point rendering, not a
+    // larger one scaled down nor a smaller one blown up.
+    const QImage expected(QStringLiteral(TARNWICK_TEST_ICON_PNGS "/icon_64.png"));
+    QCOMPARE(expected.size(), QSize(64, 64));
+    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void DialogTest::missingIconLeavesTheAreaEmpty()
@@ -401,6 +429,137 @@ void DialogTest::rendersTheForms()
     });
     QVERIFY(run(app.delegate, form(name), &field));
     QVERIFY(rendered);
+}
+
+namespace {
+
+// What a label puts on the screen: its text as written, or what Qt makes of it as rich text.
+QString shownText(const QLabel *label)
+{
+    if (label->textFormat() == Qt::PlainText || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// Where the label's picture holds ink: its first and last columns, and how many lines of it.
+struct Ink {
+    int first = 0;
+    int last = 0;
+    int lines = 0;
+};
+
+Ink inkOf(QWidget *label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    Ink ink{image.width(), -1, 0};
+    bool previousRowInked = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                inked = true;
+                ink.first = std::min(ink.first, x);
+                ink.last = std::max(ink.last, x);
+            }
+        ink.lines += inked && !previousRowInked;
+        previousRowInked = inked;
+    }
+    return ink;
+}
+
+// The fewest lines that can show all of the text within 388 points.
+int fewestLines(const QString &text, const QFont &font)
+{
+    int lines = 0;
+    for (const QString &part : text.split(QLatin1Char('\n')))
+        lines += std::max(1, int(std::ceil(QFontMetricsF(font).horizontalAdvance(part) / 388)));
+    return lines;
+}
+
+} // namespace
+
+void DialogTest::outsideTextsAreShownAsWrittenAndFit_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("scrolls");
+
+    const QString markup = QStringLiteral("said: <b>busy</b> &amp; <font color=white>hidden</font>");
+    QStringList lines;
+    for (int line = 1; line <= 400; ++line)
+        lines.append(QStringLiteral("line %1 of what the service executable printed").arg(line));
+    QTest::newRow("markup") << markup << markup << markup << false;
+    QTest::newRow("unbroken run") << QStringLiteral("Could not read the radio")
+                                  << QStringLiteral("0123456789abcdef").repeated(24) << QString() << false;
+    QTest::newRow("unbroken run after words") << QStringLiteral("Could not read the radio")
+                                              << QStringLiteral("Output: ") + QStringLiteral("x").repeated(300) << QString() << false;
+    QTest::newRow("very long detail") << QStringLiteral("Could not read the radio") << lines.join(QLatin1Char('\n')) << QString() << true;
+}
+
+void DialogTest::outsideTextsAreShownAsWrittenAndFit()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(QString, question);
+    QFETCH(bool, scrolls);
+
+    Launched app;
+    struct Text {
+        QString shown;
+        QRect frame; // in the panel
+        int needed;  // the height the text needs at its width
+        Ink ink;
+        int width;
+        int fewestLines;
+    };
+    QList<Text> texts;
+    QSize size;
+    std::optional<QRect> area;
+    int scrollRange = 0;
+    whenModal([&](QWidget *modal) {
+        size = modal->size();
+        for (QLabel *label : modal->findChildren<QLabel *>())
+            if (label->objectName() != QLatin1String("dialogIcon"))
+                texts.append({shownText(label), QRect(label->mapTo(modal, QPoint(0, 0)), label->size()),
+                              label->heightForWidth(label->width()), inkOf(label), label->width(),
+                              fewestLines(label->text(), label->font())});
+        std::sort(texts.begin(), texts.end(), [](const Text &a, const Text &b) { return a.frame.top() < b.frame.top(); });
+        if (auto *scrolling = modal->findChild<QScrollArea *>()) {
+            area = scrolling->geometry();
+            scrollRange = scrolling->verticalScrollBar()->maximum();
+            scrolling->verticalScrollBar()->setValue(scrollRange / 2);
+        }
+        saveRendering(modal, QStringLiteral("dialog-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        endIfOpen(modal);
+    });
+    QVERIFY(app.delegate.dialog(title, detail, question));
+
+    QStringList shown;
+    for (const Text &text : std::as_const(texts)) {
+        shown.append(text.shown);
+        QVERIFY2(text.needed <= text.frame.height() || scrolls, qPrintable(text.shown.left(40)));
+        // Nothing is cut off at the edges: the ink stays inside the 4-point margins, on as many
+        // lines as the text needs at least.
+        QVERIFY2(text.ink.first >= 2 && text.ink.last <= text.width - 3 && text.ink.lines >= text.fewestLines,
+                 qPrintable(QStringLiteral("ink from %1 to %2 of %3 on %4 lines, for %5")
+                                .arg(text.ink.first).arg(text.ink.last).arg(text.width).arg(text.ink.lines).arg(text.fewestLines)));
+    }
+    QStringList written{title, detail, question};
+    written.removeAll(QString());
+    QCOMPARE(shown, written);
+    QCOMPARE(area.has_value(), scrolls);
+    if (scrolls) {
+        // The panel grew to the 1000-point measure and no further; the rest scrolls inside the label's area.
+        const int titleHeight = DialogLayout::labelHeight(title, 15, true);
+        QCOMPARE(*area, QRect(32, 104 + titleHeight + 12, 396, 1000 + 10));
+        QCOMPARE(size.height(), 156 + titleHeight + 12 + 1010 + 12);
+        QVERIFY(scrollRange > 0);
+        QCOMPARE(texts.last().frame.height(), texts.last().needed); // laid out whole inside the area
+    }
 }
 
 QTEST_MAIN(DialogTest)

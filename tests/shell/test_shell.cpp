@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
 #include "app/ServiceButton.h"
 #include "updates/HollinUpdates.h"
+#include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
 
 #include <QClipboard>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -64,8 +67,12 @@ private slots:
     void blockedReasonFollowsBusy();
     void timerStartsNoSecondCheckWhileOneRuns();
     void menusHoldTheirItemsInOrder();
-    void editItemsActOnTheFocusedWidget_data();
-    void editItemsActOnTheFocusedWidget();
+    void editCommandsActOnTheFocusedControl_data();
+    void editCommandsActOnTheFocusedControl();
+    void editCommandsInTheDialogsField_data();
+    void editCommandsInTheDialogsField();
+    void copiedValueIsTheWholeValue_data();
+    void copiedValueIsTheWholeValue();
     void rendersTheMainWindow();
     void closingTheWindowOrQuitEndsTheApplication_data();
     void closingTheWindowOrQuitEndsTheApplication();
@@ -238,7 +245,90 @@ void ShellTest::menusHoldTheirItemsInOrder()
     }
 }
 
-void ShellTest::editItemsActOnTheFocusedWidget_data()
+namespace {
+
+const QByteArray twoRadios = R"({"radios": [
+    {"name": "FLEX-6600", "model": "FLEX-6600", "ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788",
+     "callsign": "G4TWK", "version": "3.7.4.12", "enabled": true},
+    {"name": "FLEX-8400", "model": "FLEX-8400", "ipAddress": "10.8.0.35", "serialNumber": "2211-0070-8400-1100",
+     "callsign": "G4TWK", "version": "3.8.19.180", "enabled": false}]})";
+
+const QStringList editItems = {"Undo", "Cut", "Copy", "Paste", "Select All"};
+
+// An Edit command chosen from the menu, or pressed as its shortcut through the window system.
+void command(AppDelegate &delegate, const QString &title, bool byKeys)
+{
+    QAction *action = menuItem(delegate, QStringLiteral("Edit"), title);
+    QVERIFY2(action, qPrintable(title));
+    if (!byKeys) {
+        action->trigger();
+        return;
+    }
+    QWindow *window = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : delegate.window->windowHandle();
+    const QKeyCombination keys = action->shortcut()[0];
+    QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+}
+
+QWidget *focusTarget(AppDelegate &delegate, const QString &target)
+{
+    if (target == QLatin1String("button"))
+        return buttonTitled(delegate.window, QStringLiteral("Add Radio\u2026"));
+    if (target == QLatin1String("list"))
+        return delegate.table;
+    return delegate.values.value(QStringLiteral("model"));
+}
+
+} // namespace
+
+void ShellTest::editCommandsActOnTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("target"); // what has the focus; empty: whatever the launch gave it
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<QString>("clipboard"); // after Select All, then every command in menu order
+
+    QTest::newRow("Ctrl+C right after launch") << "" << true << "before";
+    for (const bool byKeys : {false, true}) {
+        const char *via = byKeys ? "shortcuts" : "menu";
+        QTest::addRow("button, %s", via) << "button" << byKeys << "before";
+        QTest::addRow("list, %s", via) << "list" << byKeys << "before";
+        QTest::addRow("detail value, %s", via) << "value" << byKeys << "FLEX-6600";
+    }
+}
+
+void ShellTest::editCommandsActOnTheFocusedControl()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, byKeys);
+    QFETCH(QString, clipboard);
+
+    TestPlaces test;
+    test.writeConfig(twoRadios);
+    AppDelegate delegate(test.places);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    if (target.isEmpty()) {
+        command(delegate, QStringLiteral("Copy"), true);
+    } else {
+        QWidget *focus = focusTarget(delegate, target);
+        focus->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), 20000);
+        command(delegate, QStringLiteral("Select All"), byKeys);
+        for (const QString &title : editItems)
+            command(delegate, title, byKeys);
+        QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    // Still here, and nothing but the selectable value gave anything up or changed.
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(delegate.numberOfRows(), 2);
+    QCOMPARE(delegate.selectedRow(), 0);
+    QCOMPARE(delegate.table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(delegate.values.value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6600"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void ShellTest::editCommandsInTheDialogsField_data()
 {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QString>("clipboardBefore");
@@ -246,14 +336,15 @@ void ShellTest::editItemsActOnTheFocusedWidget_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("clipboard");
 
-    QTest::newRow("select all") << QStringList{"Select All"} << "" << "Kenwood" << "Kenwood" << "";
-    QTest::newRow("copy") << QStringList{"Select All", "Copy"} << "" << "Kenwood" << "Kenwood" << "Kenwood";
-    QTest::newRow("cut") << QStringList{"Select All", "Cut"} << "" << "" << "" << "Kenwood";
-    QTest::newRow("paste") << QStringList{"Select All", "Paste"} << "Flex" << "Flex" << "" << "Flex";
-    QTest::newRow("undo") << QStringList{"Select All", "Cut", "Undo"} << "" << "Kenwood" << "Kenwood" << "Kenwood";
+    QTest::newRow("select all") << QStringList{"Select All"} << "" << "10.8.0.21" << "10.8.0.21" << "";
+    QTest::newRow("copy") << QStringList{"Select All", "Copy"} << "" << "10.8.0.21" << "10.8.0.21" << "10.8.0.21";
+    QTest::newRow("cut") << QStringList{"Select All", "Cut"} << "" << "" << "" << "10.8.0.21";
+    QTest::newRow("paste") << QStringList{"Select All", "Paste"} << "10.8.0.35" << "10.8.0.35" << "" << "10.8.0.35";
+    QTest::newRow("undo") << QStringList{"Select All", "Cut", "Undo"} << "" << "10.8.0.21" << "10.8.0.21" << "10.8.0.21";
+    QTest::newRow("nothing selected") << QStringList{"Copy", "Cut", "Undo"} << "before" << "10.8.0.21" << "" << "before";
 }
 
-void ShellTest::editItemsActOnTheFocusedWidget()
+void ShellTest::editCommandsInTheDialogsField()
 {
     QFETCH(QStringList, items);
     QFETCH(QString, clipboardBefore);
@@ -264,22 +355,62 @@ void ShellTest::editItemsActOnTheFocusedWidget()
     TestPlaces test;
     AppDelegate delegate(test.places);
     delegate.applicationDidFinishLaunching();
-    auto *field = new QLineEdit(QStringLiteral("Kenwood"), delegate.window->centralWidget());
-    field->show();
     QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
-    field->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 20000);
-    field->deselect();
     QGuiApplication::clipboard()->setText(clipboardBefore);
 
-    for (const QString &title : items) {
-        QAction *action = menuItem(delegate, QStringLiteral("Edit"), title);
-        QVERIFY2(action, qPrintable(title));
-        action->trigger();
-    }
-    QCOMPARE(field->text(), text);
-    QCOMPARE(field->selectedText(), selected);
+    // The prompt's own field, from inside its modal loop, with the menu as on macOS, where the
+    // Edit menu serves the panel too.
+    QLineEdit field(QStringLiteral("10.8.0.21"));
+    QString seenText, seenSelected;
+    bool focused = false;
+    whenModal([&](QWidget *modal) {
+        focused = QTest::qWaitFor([&field] { return QApplication::focusWidget() == &field; }, 20000);
+        field.deselect();
+        for (const QString &title : std::as_const(items))
+            command(delegate, title, false);
+        seenText = field.text();
+        seenSelected = field.selectedText();
+        buttonTitled(modal, QStringLiteral("Cancel"))->click();
+    });
+    QVERIFY(!delegate.dialog(QStringLiteral("Add Radio"), QStringLiteral("Enter the address."), {}, true, &field));
+    QVERIFY(focused);
+    QCOMPARE(seenText, text);
+    QCOMPARE(seenSelected, selected);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void ShellTest::copiedValueIsTheWholeValue_data()
+{
+    QTest::addColumn<bool>("byKeys");
+    QTest::addColumn<QString>("model");
+    const QString longModel = QStringLiteral("FLEX-6600M with the front panel and the remote head ").repeated(4).trimmed();
+    QTest::newRow("menu") << false << "FLEX-6600";
+    QTest::newRow("shortcuts") << true << "FLEX-6600";
+    QTest::newRow("value cut with an ellipsis, menu") << false << longModel;
+    QTest::newRow("value cut with an ellipsis, shortcuts") << true << longModel;
+}
+
+void ShellTest::copiedValueIsTheWholeValue()
+{
+    QFETCH(bool, byKeys);
+    QFETCH(QString, model);
+
+    TestPlaces test;
+    test.writeConfig(QByteArray(twoRadios).replace("\"model\": \"FLEX-6600\"", "\"model\": \"" + model.toUtf8() + '"'));
+    AppDelegate delegate(test.places);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
+    ElidingLabel *value = delegate.values.value(QStringLiteral("model"));
+    QCOMPARE(value->value(), model);
+
+    // Clicked, as a user starts a selection, then Select All and Copy.
+    QTest::mouseClick(value, Qt::LeftButton, {}, QPoint(2, value->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(value->hasFocus(), 20000);
+    QGuiApplication::clipboard()->clear();
+    command(delegate, QStringLiteral("Select All"), byKeys);
+    QCOMPARE(value->selectedText(), value->text());
+    command(delegate, QStringLiteral("Copy"), byKeys);
+    QCOMPARE(QGuiApplication::clipboard()->text(), model);
 }
 
 void ShellTest::rendersTheMainWindow()

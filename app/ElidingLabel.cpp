@@ -1,0 +1,135 @@
+#include "app/ElidingLabel.h"
+
+#include "app/PlainToolTip.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <cmath>
+
+ElidingLabel::ElidingLabel(const QString &value, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    // It takes the width its column has, whatever it holds, so that a new value is cut at once
+    // rather than after the next relayout.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setValue(value);
+}
+
+void ElidingLabel::setValue(const QString &value)
+{
+    m_value = value;
+    updateGeometry();
+    elide();
+}
+
+void ElidingLabel::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
+    if (selectable)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
+}
+
+QSize ElidingLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_value)));
+    return QSize(width + margins.left() + margins.right(), QLabel::minimumSizeHint().height());
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height()); // long values are cut, never widen the window
+}
+
+void ElidingLabel::elide()
+{
+    // Until its layout has given the label a width, it holds the whole value.
+    const QString shown = testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_value, Qt::ElideRight, contentsRect().width()) : m_value;
+    if (shown != text())
+        QLabel::setText(shown);
+    setToolTip(shown == m_value ? QString() : m_value);
+}
+
+void ElidingLabel::startSelecting()
+{
+    if (m_selectable && textInteractionFlags() == Qt::NoTextInteraction)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void ElidingLabel::copy() const
+{
+    if (!hasSelectedText())
+        return;
+    const int start = selectionStart();
+    QString copied = selectedText();
+    // A selection that runs into the "…" takes the hidden rest of the value with it.
+    if (text() != m_value && start + copied.size() == text().size())
+        copied = m_value.mid(start);
+    QGuiApplication::clipboard()->setText(copied);
+}
+
+void ElidingLabel::selectAll()
+{
+    if (!m_selectable)
+        return;
+    startSelecting();
+    setSelection(0, int(text().size()));
+}
+
+bool ElidingLabel::event(QEvent *event)
+{
+    return showPlainToolTip(this, event) || QLabel::event(event);
+}
+
+void ElidingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidingLabel::focusInEvent(QFocusEvent *event)
+{
+    startSelecting();
+    QLabel::focusInEvent(event);
+}
+
+void ElidingLabel::mousePressEvent(QMouseEvent *event)
+{
+    startSelecting();
+    QLabel::mousePressEvent(event);
+}
+
+void ElidingLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ElidingLabel::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_selectable) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    // Our own Copy, so that a cut value is copied whole.
+    QMenu menu;
+    QAction *copyItem = menu.addAction(QStringLiteral("Copy"), this, &ElidingLabel::copy);
+    copyItem->setEnabled(hasSelectedText());
+    menu.addAction(QStringLiteral("Select All"), this, &ElidingLabel::selectAll);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QEvent;
+class QWidget;
+
+// Shows the widget's tool tip as the plain text it is: Qt would take a tip that looks like markup
+// for rich text. Returns whether it handled the event.
+bool showPlainToolTip(QWidget *widget, QEvent *event);
