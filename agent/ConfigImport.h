@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/Document.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

@@ -31,6 +31,10 @@ inline const QStringList detailKeys = {key::name, key::model, key::serialNumber,
 // The serial number that stands for one not read yet.
 inline const QString placeholderSerial = QStringLiteral("0000-0000-0000-0000");
 
+// The largest document either side reads: far beyond any configuration, and
+// small enough that a wrong file cannot take the machine's memory.
+inline constexpr qint64 maxBytes = 4 * 1024 * 1024;
+
 // The broadcast interval of a new document.
 inline constexpr int defaultBroadcastIntervalMs = 3000;
 

@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
 
+#include "config/Document.h"
 #include "config/Rewrite.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 
+#include <QFileDevice>
 #include <QFileDialog>
 #include <QMainWindow>
 
@@ -21,12 +23,26 @@ std::optional<QString> chooseFile(QWidget *parent, const QString &startFolder)
     return panel.selectedFiles().constFirst();
 }
 
+platform::Error refusalError(const platform::FileRefusal &refusal)
+{
+    switch (refusal.kind) {
+    case platform::FileRefusal::Kind::NotARegularFile:
+        return platform::Error{QStringLiteral("Not a regular file"), 1, {}};
+    case platform::FileRefusal::Kind::TooLarge:
+        return platform::Error{QStringLiteral("Larger than %1 MiB, far more than any configuration").arg(document::maxBytes / (1024 * 1024)), 1, {}};
+    case platform::FileRefusal::Kind::Unreadable:
+        break;
+    }
+    return platform::Error{QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason};
+}
+
+// A pipe or a device must not hold the window, nor a huge file take its memory.
 std::variant<platform::JsonObject, platform::Error> readDocument(const QString &path)
 {
-    const auto bytes = platform::readBytes(path);
-    if (const auto *error = std::get_if<platform::Error>(&bytes))
-        return *error;
-    return rewrite::importable(std::get<QByteArray>(bytes));
+    const auto read = platform::readRegularFile(path, document::maxBytes);
+    if (const auto *refusal = std::get_if<platform::FileRefusal>(&read))
+        return refusalError(*refusal);
+    return rewrite::importable(std::get<QByteArray>(read));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "EditsFixture.h"
 #include "Modal.h"
 #include "Render.h"
+#include "config/Document.h"
 
 #include <QFileDialog>
 #include <QJsonArray>
+#include <sys/stat.h>
 
 using namespace edits;
 
@@ -90,28 +92,39 @@ void ImportTest::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: the file is gone by the time it is read
     QTest::addColumn<QString>("message");    // a pattern for the whole title
+    QTest::addColumn<bool>("fifo");          // the chosen path is a named pipe nobody writes to
 
     const QString invalid = QRegularExpression::escape(QStringLiteral("Cannot read file: Error Domain=Invalid configuration Code=1 \"")
                                                        + invalidConfiguration + "\"");
-    QTest::newRow("top level is an array") << QByteArray(R"([{"radios": []}])") << "^" + invalid + "$";
-    QTest::newRow("empty object") << QByteArray("{}") << "^" + invalid + "$";
-    QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})") << "^" + invalid + "$";
-    QTest::newRow("a radio that is not an object") << QByteArray(R"({"radios": [{}, 7]})") << "^" + invalid + "$";
+    QTest::newRow("top level is an array") << QByteArray(R"([{"radios": []}])") << "^" + invalid + "$" << false;
+    QTest::newRow("empty object") << QByteArray("{}") << "^" + invalid + "$" << false;
+    QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})") << "^" + invalid + "$" << false;
+    QTest::newRow("a radio that is not an object") << QByteArray(R"({"radios": [{}, 7]})") << "^" + invalid + "$" << false;
     QTest::newRow("not JSON") << QByteArray("radios = 10.8.0.21\n")
-                              << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)";
+                              << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)" << false;
     QTest::newRow("a raw control character") << QByteArray("{\"radios\": [{\"name\": \"a\x01" "b\"}]}")
-                                             << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)";
-    QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)";
+                                             << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)" << false;
+    QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)" << false;
+    QTest::newRow("a named pipe") << QByteArray("{}") << R"(^Cannot read file: Error Domain=Not a regular file Code=1 ".+"$)"
+                                  << true;
+    const QByteArray huge = QByteArray(R"({"radios": [], "pad": ")") + QByteArray(document::maxBytes, 'x') + "\"}";
+    QTest::newRow("larger than any configuration")
+        << huge << R"(^Cannot read file: Error Domain=Larger than 4 MiB, far more than any configuration Code=1 ".+"$)" << false;
 }
 
 void ImportTest::refusedFiles()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
+    QFETCH(bool, fifo);
     BuiltWindow window(previous);
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
     const QString path = importFile(window, content);
+    if (fifo) {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
 
     PanelSeen seen;
     std::unique_ptr<ModalWatch> watch;
