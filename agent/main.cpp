@@ -7,13 +7,18 @@
 //   TarnwickPro --config PATH --import FILE
 //       Checks FILE and makes it the configuration at PATH, keeping a backup of
 //       the previous one in PATH's folder under backups/.
+//   TarnwickPro --config PATH
+//       The background service: announces every enabled radio of the
+//       configuration at PATH on the local network until SIGTERM or SIGINT.
 
 #include "agent/ConfigImport.h"
 #include "agent/RadioDiscovery.h"
+#include "agent/relay/RunRelay.h"
 #include "platform/Json.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,12 +34,17 @@ void print(std::FILE *stream, const QString &text)
 
 const char usageText[] =
     "Usage: TarnwickPro --discover ADDRESS\n"
-    "       TarnwickPro --config PATH --import FILE";
+    "       TarnwickPro --config PATH --import FILE\n"
+    "       TarnwickPro --config PATH";
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The service runs for days with a hundred sockets: Qt's own event loop wakes up
+    // less often for them than the GLib one, whose every socket notifier change is a wake-up.
+    if (argc == 3 && std::strcmp(argv[1], "--config") == 0)
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Read by hand on purpose: whatever follows --discover is the address,
     // even "-x", and an option parser would take it for an option.
@@ -62,6 +72,9 @@ int main(int argc, char *argv[])
         print(result.ok ? stdout : stderr, result.message);
         return result.ok ? 0 : failedStatus;
     }
+
+    if (args.size() == 2 && args[0] == u"--config")
+        return relay::runRelay(args[1]);
 
     print(stderr, QString::fromLatin1(usageText));
     return usageStatus;

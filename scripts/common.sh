@@ -14,6 +14,7 @@ packages=(
   systemd shellcheck          # the service action script's tests: systemctl, systemd-analyze, a lint
   desktop-file-utils dpkg-dev file  # the install test: desktop entry check, the .deb and its dependencies
   e2fsprogs                   # chattr: the uninstaller's tests make items immovable
+  iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
 )
 
 install_missing() {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "BroadcastTargets.h"
+#include "DiscoveryPacket.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <functional>
+#include <map>
+
+namespace relay {
+
+// Sends every announced radio's discovery packet once per interval to each
+// broadcast target, from one socket on an ephemeral port: port 4992 stays free
+// for client programs on this machine.
+class Announcer : public QObject {
+    Q_OBJECT
+public:
+    using Targets = std::function<QList<QHostAddress>()>;
+
+    // `targets` is asked afresh on every round, so interfaces that come and go are followed.
+    explicit Announcer(Targets targets, quint16 destinationPort = kDiscoveryPort, QObject *parent = nullptr);
+
+    void setInterval(int ms);
+    // A radio new to the announcer is sent at once; a changed payload goes out with the next round.
+    void announce(quintptr radio, const QByteArray &payload);
+    void withdraw(quintptr radio);
+
+private:
+    struct Radio {
+        QByteArray payload;
+        unsigned packetCount = 0;
+    };
+
+    void round();
+    void send(Radio &radio, const QList<QHostAddress> &targets);
+
+    Targets m_targets;
+    quint16 m_port;
+    QUdpSocket m_socket;
+    QTimer m_timer;
+    std::map<quintptr, Radio> m_radios;
+};
+
+} // namespace relay

@@ -1,0 +1,280 @@
+#include "agent/relay/ApiConversation.h"
+#include "agent/relay/Backoff.h"
+#include "agent/relay/BroadcastTargets.h"
+#include "agent/relay/DiscoveryPacket.h"
+#include "agent/relay/RelayConfig.h"
+
+#include <QJsonDocument>
+#include <QtEndian>
+#include <QtTest>
+
+using namespace relay;
+using namespace std::chrono_literals;
+
+namespace {
+
+quint32 word(const QByteArray &packet, int index)
+{
+    return qFromBigEndian<quint32>(packet.constData() + 4 * index);
+}
+
+InterfaceView interface(const QString &name, const QString &ip, const QString &broadcast)
+{
+    InterfaceView view;
+    view.name = name;
+    view.up = view.running = view.canBroadcast = true;
+    view.addresses.append({ QHostAddress(ip), broadcast.isEmpty() ? QHostAddress() : QHostAddress(broadcast) });
+    return view;
+}
+
+} // namespace
+
+class RelayRulesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packetLayout_data();
+    void packetLayout();
+    void payloadValues_data();
+    void payloadValues();
+    void broadcastTargetsOnlyOnBroadcastLinks_data();
+    void broadcastTargetsOnlyOnBroadcastLinks();
+    void backoffGrowsToThirtySecondsAndResets();
+    void interval_data();
+    void interval();
+    void unusableConfigurations_data();
+    void unusableConfigurations();
+    void conversationAsksSubscribesAndFollowsClients();
+    void conversationFailures_data();
+    void conversationFailures();
+};
+
+void RelayRulesTest::packetLayout_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<unsigned>("count");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<unsigned>("countField");
+    QTest::newRow("empty") << QByteArray() << 0u << 0 << 0u;
+    QTest::newRow("one byte short of a word") << QByteArray("abc") << 1u << 1 << 1u;
+    QTest::newRow("whole word") << QByteArray("abcd") << 15u << 0 << 15u;
+    QTest::newRow("one over") << QByteArray("abcde") << 16u << 3 << 0u;
+    QTest::newRow("count wraps") << QByteArray("ab") << 35u << 2 << 3u;
+}
+
+void RelayRulesTest::packetLayout()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(unsigned, count);
+    QFETCH(int, padding);
+    QFETCH(unsigned, countField);
+    const QByteArray packet = encodeDiscoveryPacket(payload, count, 0x6B2528FB);
+    QCOMPARE(packet.size(), 28 + payload.size() + padding);
+    const quint32 words = static_cast<quint32>(packet.size() / 4);
+    QCOMPARE(word(packet, 0), 0x38D00000u | countField << 16 | words);
+    QCOMPARE(word(packet, 1), 0x00000800u);
+    QCOMPARE(word(packet, 2), 0x001C2Du);
+    QCOMPARE(word(packet, 3), 0x534CFFFFu);
+    QCOMPARE(word(packet, 4), 0x6B2528FBu);
+    QCOMPARE(word(packet, 5), 0u);
+    QCOMPARE(word(packet, 6), 0u);
+    QCOMPARE(packet.mid(28, payload.size()), payload);
+    QCOMPARE(packet.mid(28 + payload.size()), QByteArray(padding, '\0'));
+}
+
+void RelayRulesTest::payloadValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("safe");
+    QTest::newRow("blanks") << QStringLiteral("Shack Radio 2") << QByteArray("Shack_Radio_2");
+    QTest::newRow("forged key") << QStringLiteral("x ip=10.0.0.9") << QByteArray("x_ip10.0.0.9");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f"
+                                                          "d")
+                                        << QByteArray("abcd");
+    QTest::newRow("zero byte") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << QByteArray("ab");
+    QTest::newRow("outside ASCII") << QStringLiteral("Funkgerät ●") << QByteArray("Funkgert_");
+    QTest::newRow("lists keep their commas") << QStringLiteral("10.0.0.1,10.0.0.2") << QByteArray("10.0.0.1,10.0.0.2");
+}
+
+void RelayRulesTest::payloadValues()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, safe);
+    QCOMPARE(payloadValue(value), safe);
+    QCOMPARE(encodePayload({ { "nickname", value }, { "port", QStringLiteral("4992") } }), "nickname=" + safe + " port=4992");
+}
+
+void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks_data()
+{
+    QTest::addColumn<QList<InterfaceView>>("interfaces");
+    QTest::addColumn<QStringList>("targets");
+
+    const InterfaceView lan = interface("eth0", "192.168.1.20", "192.168.1.255");
+    InterfaceView vpn = interface("utun3", "10.8.0.2", "10.8.0.255");
+    vpn.canBroadcast = false;
+    vpn.pointToPoint = true;
+    InterfaceView p2pClaimingBroadcast = vpn;
+    p2pClaimingBroadcast.canBroadcast = true;
+    InterfaceView down = interface("eth1", "192.168.2.20", "192.168.2.255");
+    down.up = false;
+    InterfaceView noCarrier = interface("eth2", "192.168.3.20", "192.168.3.255");
+    noCarrier.running = false;
+    InterfaceView loopback = interface("lo", "127.0.0.1", "127.255.255.255");
+    loopback.loopback = true;
+    InterfaceView twoAddresses = lan;
+    twoAddresses.addresses.append({ QHostAddress("172.16.5.1"), QHostAddress("172.16.5.255") });
+    twoAddresses.addresses.append({ QHostAddress("fe80::1"), QHostAddress() });
+    const InterfaceView limited = interface("wlan0", "10.1.1.1", "255.255.255.255");
+    const InterfaceView hostRoute = interface("veth0", "10.77.2.1", "10.77.2.1");
+    const InterfaceView peerAddress = interface("veth1", "10.77.2.1", "");
+
+    QTest::newRow("one LAN") << QList { lan } << QStringList { "192.168.1.255" };
+    QTest::newRow("VPN point-to-point skipped") << QList { vpn, lan } << QStringList { "192.168.1.255" };
+    QTest::newRow("point-to-point even if it claims broadcast") << QList { p2pClaimingBroadcast } << QStringList {};
+    QTest::newRow("down and no carrier") << QList { down, noCarrier } << QStringList {};
+    QTest::newRow("loopback") << QList { loopback } << QStringList {};
+    QTest::newRow("every IPv4 address, no IPv6") << QList { twoAddresses } << QStringList { "192.168.1.255", "172.16.5.255" };
+    QTest::newRow("never the limited broadcast") << QList { limited } << QStringList {};
+    QTest::newRow("no broadcast address") << QList { hostRoute, peerAddress } << QStringList {};
+    QTest::newRow("same subnet twice, sent once") << QList { lan, lan } << QStringList { "192.168.1.255" };
+}
+
+void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks()
+{
+    QFETCH(QList<InterfaceView>, interfaces);
+    QFETCH(QStringList, targets);
+    QStringList got;
+    for (const QHostAddress &address : broadcastTargets(interfaces))
+        got << address.toString();
+    QCOMPARE(got, targets);
+}
+
+void RelayRulesTest::backoffGrowsToThirtySecondsAndResets()
+{
+    Backoff backoff;
+    QList<long long> seconds;
+    for (int i = 0; i < 8; ++i)
+        seconds << std::chrono::duration_cast<std::chrono::seconds>(backoff.next()).count();
+    QCOMPARE(seconds, (QList<long long> { 1, 2, 4, 8, 16, 30, 30, 30 }));
+    backoff.reset();
+    QCOMPARE(backoff.next(), 1000ms);
+}
+
+void RelayRulesTest::interval_data()
+{
+    QTest::addColumn<QByteArray>("member");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("given") << QByteArray("1500") << 1500;
+    QTest::newRow("absent") << QByteArray() << 3000;
+    QTest::newRow("zero") << QByteArray("0") << 3000;
+    QTest::newRow("negative") << QByteArray("-5") << 3000;
+    QTest::newRow("fraction") << QByteArray("250.5") << 3000;
+    QTest::newRow("text") << QByteArray("\"1500\"") << 3000;
+    QTest::newRow("too large") << QByteArray("1e12") << 3000;
+    QTest::newRow("exponent form") << QByteArray("2e3") << 3000;
+    QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551616") << 3000;
+}
+
+void RelayRulesTest::interval()
+{
+    QFETCH(QByteArray, member);
+    QFETCH(int, ms);
+    const QByteArray text
+        = member.isEmpty() ? QByteArray("{\"radios\": []}") : "{\"broadcastIntervalMs\": " + member + ", \"radios\": []}";
+    const auto config = readRelayConfig(text);
+    QVERIFY(std::holds_alternative<RelayConfig>(config));
+    QCOMPARE(std::get<RelayConfig>(config).broadcastIntervalMs, ms);
+}
+
+void RelayRulesTest::unusableConfigurations_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("not JSON") << QByteArray("{\"radios\": [");
+    QTest::newRow("array") << QByteArray("[]");
+    QTest::newRow("no radios") << QByteArray("{}");
+    QTest::newRow("radios not a list") << QByteArray("{\"radios\": {}}");
+    QTest::newRow("an entry that is not an object") << QByteArray("{\"radios\": [{\"ipAddress\": \"10.0.0.1\"}, 7]}");
+}
+
+void RelayRulesTest::unusableConfigurations()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(std::holds_alternative<QString>(readRelayConfig(text)));
+}
+
+void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
+{
+    ApiConversation conversation;
+    QVERIFY(conversation.feed("V1.4.0.0").isEmpty());
+    QCOMPARE(conversation.feed("H1234ABCD"),
+        QByteArray("C1|info\nC2|version\nC3|sub radio all\nC4|sub client all\nC5|keepalive enable\n"));
+    QVERIFY(conversation.feed("H1234ABCD").isEmpty()); // asked once only
+    conversation.feed("S1234ABCD|radio slices=3 panadapters=2");
+    conversation.feed("R1|0|model=\"FLEX-6400\",chassis_serial=\"0621-1104-6400-1234\",name=\"Roof\",callsign=\"DL0XYZ\","
+                      "software_ver=3.1.8.1,max_licensed_version=\"v3\"");
+    QVERIFY(!conversation.ready());
+    conversation.feed("R2|0|SmartSDR-MB=3.3.32.8203#PSoC-MBTRX=3.0.19");
+    QVERIFY(conversation.ready());
+    QVERIFY(conversation.takeChanged());
+
+    QVERIFY(conversation
+                .feed("S1234ABCD|client 0x5A5A0001 connected local_ptt=0 client_id=AB-CD program=SmartSDR-Win "
+                      "station=Shack\x7fPC host=Shack\x7fPC ip=192.168.1.5")
+                .isEmpty());
+    conversation.feed("S1234ABCD|client 0x5A5A0002 connected"); // a non-GUI client: not listed
+    conversation.feed("S1234ABCD|client 0x5A5A0003 connected client_id=EF program=Maestro station=Lap host=lap ip=192.168.1.6");
+    QVERIFY(conversation.takeChanged());
+    conversation.feed("S1234ABCD|client 0x5A5A0001 disconnected forced=0");
+    conversation.feed("R6|0|");
+
+    QHash<QByteArray, QString> fields;
+    QByteArrayList keys;
+    for (const PayloadField &field : announcementFields(conversation.live(), QStringLiteral("10.8.0.20"), 4992)) {
+        keys << field.key;
+        fields.insert(field.key, field.value);
+    }
+    QCOMPARE(keys.mid(0, 9),
+        (QByteArrayList {
+            "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
+    QCOMPARE(fields.value("serial"), QStringLiteral("0621-1104-6400-1234"));
+    QCOMPARE(fields.value("version"), QStringLiteral("3.3.32.8203")); // the version answer wins over info
+    QCOMPARE(fields.value("ip"), QStringLiteral("10.8.0.20"));
+    QCOMPARE(fields.value("status"), QStringLiteral("In_Use"));
+    QCOMPARE(fields.value("inuse_ip"), QStringLiteral("192.168.1.6"));
+    QCOMPARE(fields.value("gui_client_programs"), QStringLiteral("Maestro"));
+    QCOMPARE(fields.value("gui_client_handles"), QStringLiteral("0x5A5A0003"));
+    QCOMPARE(fields.value("available_slices"), QStringLiteral("3"));
+    QCOMPARE(fields.value("max_licensed_version"), QStringLiteral("v3"));
+    QVERIFY(!fields.contains("radio_license_id")); // never made up
+
+    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n"));
+}
+
+void RelayRulesTest::conversationFailures_data()
+{
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("not a radio") << QByteArrayList { "SSH-2.0-OpenSSH" } << true << false;
+    QTest::newRow("info refused") << QByteArrayList { "V1.4", "H1", "R1|50000016|no" } << true << false;
+    QTest::newRow("no serial") << QByteArrayList { "V1.4", "H1", "R1|0|model=\"X\"" } << true << false;
+    QTest::newRow("version unknown to an older radio")
+        << QByteArrayList { "V1.4", "H1", "R2|50000015|unknown", "R1|0|chassis_serial=9" } << false << true;
+    QTest::newRow("someone else's answer") << QByteArrayList { "V1.4", "H1", "R99|0|x", "R1|0|chassis_serial=9" } << false
+                                           << false;
+}
+
+void RelayRulesTest::conversationFailures()
+{
+    QFETCH(QByteArrayList, lines);
+    QFETCH(bool, fails);
+    QFETCH(bool, ready);
+    ApiConversation conversation;
+    for (const QByteArray &line : lines)
+        conversation.feed(line);
+    QCOMPARE(conversation.failure().has_value(), fails);
+    QCOMPARE(conversation.ready(), ready);
+}
+
+QTEST_GUILESS_MAIN(RelayRulesTest)
+#include "test_relay_rules.moc"
