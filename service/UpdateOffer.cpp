@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "app/IconFile.h"
 #include "service/UpdateCheck.h"
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,9 +18,11 @@ void AppDelegate::offerServiceRefresh()
     alert.setText(QStringLiteral("Update the background service?"));
     alert.setInformativeText(
         QStringLiteral("The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
-    const QIcon icon(m_places.resource(QStringLiteral("TarnwickPro.icns")));
+    // From the icon file's PNG entries, as the dialog reads it: no image plugin is needed.
+    const QSize frame(64, 64);
+    const QImage icon = readIconFile(m_places.resource(QStringLiteral("TarnwickPro.icns")), frame);
     if (!icon.isNull())
-        alert.setIconPixmap(icon.pixmap(64, 64));
+        alert.setIconPixmap(QPixmap::fromImage(icon.scaled(frame, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     QPushButton *update = alert.addButton(QStringLiteral("Update Service"), QMessageBox::AcceptRole);
     alert.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
     alert.setDefaultButton(update);

@@ -19,6 +19,8 @@
 class UpdateOfferTest : public QObject {
     Q_OBJECT
 private slots:
+    // As on a machine without Qt's optional image-format plugins: only what Qt reads itself.
+    void initTestCase() { QCoreApplication::setLibraryPaths({}); }
     void whenItIsOffered_data();
     void whenItIsOffered();
     void theAlert();
@@ -38,6 +40,7 @@ struct Alert {
     QString informativeText;
     QStringList buttons;
     QString defaultButton;
+    QSize iconSize;
 };
 
 struct Window : BuiltWindow {
@@ -104,6 +107,7 @@ struct Window : BuiltWindow {
             for (QAbstractButton *button : box->buttons())
                 alert.buttons.append(button->text());
             alert.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            alert.iconSize = box->iconPixmap().size();
             saveRendering(box, QStringLiteral("update-offer"));
             buttonTitled(box, answer)->click();
         });
@@ -163,6 +167,7 @@ void UpdateOfferTest::theAlert()
              QStringLiteral("The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
     QCOMPARE(alert.buttons, QStringList({QStringLiteral("Update Service"), QStringLiteral("Later")}));
     QCOMPARE(alert.defaultButton, QStringLiteral("Update Service"));
+    QCOMPARE(alert.iconSize, QSize(64, 64)); // the application's icon
 
     // No bundle copy to compare with: nothing to offer.
     QVERIFY(QFile::remove(window.test.places.resource(QStringLiteral("TarnwickPro"))));
