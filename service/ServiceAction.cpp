@@ -3,7 +3,6 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace service {
@@ -36,8 +35,8 @@ void recordFailure(const QString &logFile, const QString &message)
 {
     // The folder may not exist yet when the very first action fails; the status
     // line sends the user to the log, so it should be there to find.
-    QDir().mkpath(QFileInfo(logFile).absolutePath());
-    (void)platform::writeFileAtomically(logFile, message.toUtf8());
+    if (!platform::makeFolders(QFileInfo(logFile).absolutePath()))
+        (void)platform::writeFileAtomically(logFile, message.toUtf8());
 }
 
 } // namespace service

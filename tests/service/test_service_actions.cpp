@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sys/stat.h>
 
 // The service action runner on a real window, with a stand-in for the action
 // script that prints what a test wants and exits with the status it wants.
@@ -20,6 +21,7 @@ private slots:
     void runsTheScriptThroughBash();
     void aLaunchFailureIsLogged();
     void onlyTheLastFailureIsKept();
+    void theFirstFailureMakesAPrivateFolder();
     void anUnwritableLogChangesNothingShown();
     void theButtonChoosesTheWord_data();
     void theButtonChoosesTheWord();
@@ -155,6 +157,22 @@ void ServiceActionsTest::onlyTheLastFailureIsKept()
     window.script.setBehaviour(QStringLiteral("printf 'second'; exit 1"));
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
     QCOMPARE(readFile(window.logPath()), QByteArray("Service update failed: second"));
+}
+
+void ServiceActionsTest::theFirstFailureMakesAPrivateFolder()
+{
+    Window window;
+    const QString folder = window.test.places.configFolder;
+    QVERIFY(QDir(folder).removeRecursively()); // nothing saved or enabled yet
+    window.script.setBehaviour(QStringLiteral("printf 'no'; exit 1"));
+    const mode_t umask = ::umask(022);
+    const bool ran = window.runAndWait(QStringLiteral("enable"));
+    ::umask(umask);
+    QVERIFY(ran);
+    QCOMPARE(readFile(window.logPath()), QByteArray("Service update failed: no"));
+    // The folder also holds the radio list and the service's copy: the user's alone, as the save makes it.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFile::Permissions());
 }
 
 void ServiceActionsTest::anUnwritableLogChangesNothingShown()
