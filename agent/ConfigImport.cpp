@@ -21,13 +21,20 @@ QString typeName(const platform::JsonValue &value)
 {
     using Type = platform::JsonValue::Type;
     switch (value.type()) {
-    case Type::Null: return QStringLiteral("null");
-    case Type::Bool: return QStringLiteral("true/false");
-    case Type::Number: return QStringLiteral("a number");
-    case Type::String: return QStringLiteral("text");
-    case Type::Array: return QStringLiteral("a list");
-    case Type::Object: return QStringLiteral("an object");
-    case Type::Undefined: break;
+    case Type::Null:
+        return QStringLiteral("null");
+    case Type::Bool:
+        return QStringLiteral("true/false");
+    case Type::Number:
+        return QStringLiteral("a number");
+    case Type::String:
+        return QStringLiteral("text");
+    case Type::Array:
+        return QStringLiteral("a list");
+    case Type::Object:
+        return QStringLiteral("an object");
+    case Type::Undefined:
+        break;
     }
     return QStringLiteral("nothing");
 }
@@ -58,8 +65,8 @@ struct BackupNaming {
     explicit BackupNaming(const QFileInfo &config)
         : prefix(config.completeBaseName() + u'-')
         , suffix(config.suffix().isEmpty() ? QString() : u'.' + config.suffix())
-        , pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + QStringLiteral(R"((\d{8}T\d{6}\.\d{3}Z))")
-                                                      + QRegularExpression::escape(suffix)))
+        , pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix)
+              + QStringLiteral(R"((\d{8}T\d{6}\.\d{3}Z))") + QRegularExpression::escape(suffix)))
     {
     }
 
@@ -82,8 +89,7 @@ struct BackupNaming {
             const QString newest = pattern.match(existingNames.last()).captured(1);
             // Date and time parsed apart: a whole-QDateTime parse is local time and may hit a DST gap.
             const QDateTime last(QDate::fromString(newest.left(8), QStringLiteral("yyyyMMdd")),
-                                 QTime::fromString(newest.mid(9, 10), QStringLiteral("HHmmss.zzz")),
-                                 Qt::UTC);
+                QTime::fromString(newest.mid(9, 10), QStringLiteral("HHmmss.zzz")), Qt::UTC);
             if (last.isValid() && stamp <= last)
                 stamp = last.addMSecs(1);
         }
@@ -94,10 +100,10 @@ struct BackupNaming {
 // A wait this long for another import means that one is stuck.
 constexpr int lockTimeoutMs = 10000;
 
-std::optional<QString> writeAtomically(const QString &path, const QByteArray &bytes, uint newFileMode,
-                                       const std::function<void()> &beforeReplace)
+std::optional<QString> writeAtomically(
+    const QString &path, const QByteArray &bytes, uint newFileMode, const std::function<void()> &beforeReplace)
 {
-    if (const std::optional<platform::Error> failure = platform::writeFileAtomically(path, bytes, {newFileMode, beforeReplace}))
+    if (const std::optional<platform::Error> failure = platform::writeFileAtomically(path, bytes, { newFileMode, beforeReplace }))
         return failure->localizedDescription();
     return std::nullopt;
 }
@@ -107,9 +113,15 @@ uint fileMode(const QString &path)
     const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
     uint mode = 0;
     const std::pair<QFileDevice::Permission, uint> bits[] = {
-        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
-        {QFileDevice::ReadGroup, 0040}, {QFileDevice::WriteGroup, 0020}, {QFileDevice::ExeGroup, 0010},
-        {QFileDevice::ReadOther, 0004}, {QFileDevice::WriteOther, 0002}, {QFileDevice::ExeOther, 0001},
+        { QFileDevice::ReadOwner, 0400 },
+        { QFileDevice::WriteOwner, 0200 },
+        { QFileDevice::ExeOwner, 0100 },
+        { QFileDevice::ReadGroup, 0040 },
+        { QFileDevice::WriteGroup, 0020 },
+        { QFileDevice::ExeGroup, 0010 },
+        { QFileDevice::ReadOther, 0004 },
+        { QFileDevice::WriteOther, 0002 },
+        { QFileDevice::ExeOther, 0001 },
     };
     for (const auto &[permission, bit] : bits)
         if (permissions & permission)
@@ -119,7 +131,7 @@ uint fileMode(const QString &path)
 
 ImportResult refuse(QString message)
 {
-    return ImportResult{false, std::move(message)};
+    return ImportResult { false, std::move(message) };
 }
 
 std::variant<QByteArray, QString> readDocument(const QString &documentPath)
@@ -147,14 +159,14 @@ std::variant<QByteArray, QString> readDocument(const QString &documentPath)
 }
 
 struct Backup {
-    QString path;     // empty when there was nothing to back up
+    QString path; // empty when there was nothing to back up
     bool kept = false; // an identical backup was already there
 };
 
 // Keeps the current configuration in the backups folder, unless the newest
 // backup already holds exactly these bytes (an import killed after its backup).
-std::variant<Backup, QString> backUp(const QString &configPath, const BackupNaming &naming, const QString &backupsPath,
-                                     const ImportOptions &options)
+std::variant<Backup, QString> backUp(
+    const QString &configPath, const BackupNaming &naming, const QString &backupsPath, const ImportOptions &options)
 {
     const auto current = platform::readBytes(configPath);
     if (const auto *error = std::get_if<platform::Error>(&current))
@@ -169,14 +181,14 @@ std::variant<Backup, QString> backUp(const QString &configPath, const BackupNami
         const QString newest = backups.filePath(existing.last());
         const auto newestBytes = platform::readBytes(newest);
         if (const auto *bytes = std::get_if<QByteArray>(&newestBytes); bytes && *bytes == previous)
-            return Backup{newest, true};
+            return Backup { newest, true };
     }
     const QString path = backups.filePath(naming.next(existing, options.now()));
     if (const std::optional<QString> error
         = writeAtomically(path, previous, fileMode(configPath), [&options] { options.checkpoint("backup written"); }))
         return QStringLiteral("Cannot back up the current configuration to %1: %2").arg(path, *error);
     options.checkpoint("backup in place");
-    return Backup{path, false};
+    return Backup { path, false };
 }
 
 QString pruned(const BackupNaming &naming, const QString &backupsPath, const ImportOptions &options)
@@ -231,8 +243,8 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
     const BackupNaming naming(config);
     const QString backupsPath = QDir(folder).filePath(QStringLiteral("backups"));
     // Whatever an import killed halfway left behind; under the lock no other import is writing.
-    platform::removeStaleTemporaries(folder, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(config.fileName()))),
-                                     started);
+    platform::removeStaleTemporaries(
+        folder, QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(config.fileName()))), started);
     platform::removeStaleTemporaries(backupsPath, naming.pattern, started);
 
     Backup backup;
@@ -243,7 +255,8 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
         backup = std::get<Backup>(made);
     }
 
-    if (const std::optional<QString> error = writeAtomically(configPath, document, 0600, [&options] { options.checkpoint("before replace"); }))
+    if (const std::optional<QString> error
+        = writeAtomically(configPath, document, 0600, [&options] { options.checkpoint("before replace"); }))
         return refuse(QStringLiteral("Cannot write %1: %2").arg(configPath, *error));
     options.checkpoint("replaced");
 
@@ -252,7 +265,7 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
         message += QStringLiteral(" The previous one is kept as %1.").arg(backup.path);
         message += pruned(naming, backupsPath, options); // only once the new configuration is in place
     }
-    return ImportResult{true, message};
+    return ImportResult { true, message };
 }
 
 } // namespace agent

@@ -35,7 +35,6 @@ std::optional<QString> findDocumentProblem(const QByteArray &document);
 // `documentPath` (a leading byte order mark dropped), keeping the previous
 // configuration in "backups/" beside it. Imports of one configuration take
 // turns through an advisory lock on "<configPath>.lock".
-ImportResult importConfiguration(const QString &configPath, const QString &documentPath,
-                                 const ImportOptions &options = {});
+ImportResult importConfiguration(const QString &configPath, const QString &documentPath, const ImportOptions &options = {});
 
 } // namespace agent

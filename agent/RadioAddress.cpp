@@ -15,13 +15,11 @@ std::optional<RadioEndpoint> parseRadioEndpoint(QStringView text)
         return std::nullopt;
 
     RadioEndpoint endpoint;
-    if (!endpoint.host.setAddress(match.captured(1))
-        || endpoint.host.protocol() != QAbstractSocket::IPv4Protocol)
+    if (!endpoint.host.setAddress(match.captured(1)) || endpoint.host.protocol() != QAbstractSocket::IPv4Protocol)
         return std::nullopt; // an octet above 255
 
     // None of these can be a radio; connecting to 0.0.0.0 would even reach this machine.
-    if (endpoint.host == QHostAddress(QHostAddress::AnyIPv4) || endpoint.host.isBroadcast()
-        || endpoint.host.isMulticast())
+    if (endpoint.host == QHostAddress(QHostAddress::AnyIPv4) || endpoint.host.isBroadcast() || endpoint.host.isMulticast())
         return std::nullopt;
 
     if (match.hasCaptured(2)) {

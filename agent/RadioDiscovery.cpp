@@ -29,7 +29,8 @@ QString seconds(std::chrono::milliseconds duration)
 QString notARadio(const QString &address)
 {
     return QStringLiteral("The device at %1 does not speak the radio protocol. "
-                          "Check the address and port.").arg(address);
+                          "Check the address and port.")
+        .arg(address);
 }
 
 // What the peer did instead of answering in time, in its own terms.
@@ -59,8 +60,7 @@ QString describeFailure(const InfoExchange &exchange, const QString &address)
     case InfoExchange::Failure::CommandRejected:
         return QStringLiteral("The radio at %1 refused to report its details (status %2%3).")
             .arg(address, QString::number(exchange.rejectionCode(), 16).toUpper(),
-                 exchange.rejectionText().isEmpty() ? QString()
-                                                    : QStringLiteral(": ") + exchange.rejectionText());
+                exchange.rejectionText().isEmpty() ? QString() : QStringLiteral(": ") + exchange.rejectionText());
     case InfoExchange::Failure::MalformedAnswer:
         return QStringLiteral("The radio at %1 sent an answer that could not be understood.").arg(address);
     case InfoExchange::Failure::NoSerialNumber:
@@ -78,7 +78,8 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
     const std::optional<RadioEndpoint> endpoint = parseRadioEndpoint(address);
     if (!endpoint)
         return failure(QStringLiteral("\"%1\" is not an IPv4 address. Enter it like 192.168.1.20, "
-                                      "optionally followed by :port.").arg(address));
+                                      "optionally followed by :port.")
+                           .arg(address));
 
     QTcpSocket socket;
     socket.connectToHost(endpoint->host, endpoint->port);
@@ -86,14 +87,16 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
         switch (socket.error()) {
         case QAbstractSocket::ConnectionRefusedError:
             return failure(QStringLiteral("The connection to %1 was refused. Check the address and "
-                                          "that the radio is switched on.").arg(address));
+                                          "that the radio is switched on.")
+                               .arg(address));
         case QAbstractSocket::SocketTimeoutError:
             return failure(QStringLiteral("No answer from %1 within %2 seconds. Check that the VPN "
                                           "to the radio's network is connected and the address is right.")
                                .arg(address, seconds(timeouts.connect)));
         default:
             return failure(QStringLiteral("Cannot connect to %1 (%2). Check that the VPN to the "
-                                          "radio's network is connected.").arg(address, socket.errorString()));
+                                          "radio's network is connected.")
+                               .arg(address, socket.errorString()));
         }
     }
 
@@ -125,10 +128,10 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
                 continue; // the last lines came in together with the close
             if (deadline.hasExpired() || socket.error() == QAbstractSocket::SocketTimeoutError)
                 return failure(noAnswer(exchange, address, timeouts.answer));
-            if (socket.error() == QAbstractSocket::RemoteHostClosedError
-                || socket.state() != QAbstractSocket::ConnectedState)
+            if (socket.error() == QAbstractSocket::RemoteHostClosedError || socket.state() != QAbstractSocket::ConnectedState)
                 return failure(QStringLiteral("The radio at %1 closed the connection before "
-                                              "reporting its details.").arg(address));
+                                              "reporting its details.")
+                                   .arg(address));
             return failure(QStringLiteral("The connection to %1 failed: %2.").arg(address, socket.errorString()));
         }
     }
@@ -143,14 +146,14 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
 
 platform::JsonObject radioRecord(const RadioIdentity &identity, const QString &address)
 {
-    return platform::JsonObject{
-        {document::key::name, identity.name},
-        {document::key::model, identity.model},
-        {document::key::serialNumber, identity.serialNumber},
-        {document::key::callsign, identity.callsign},
-        {document::key::version, identity.version},
-        {document::key::ipAddress, address},
-        {document::key::enabled, true},
+    return platform::JsonObject {
+        { document::key::name, identity.name },
+        { document::key::model, identity.model },
+        { document::key::serialNumber, identity.serialNumber },
+        { document::key::callsign, identity.callsign },
+        { document::key::version, identity.version },
+        { document::key::ipAddress, address },
+        { document::key::enabled, true },
     };
 }
 

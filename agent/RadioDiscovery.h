@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Json.h"
 #include "agent/RadioProtocol.h"
+#include "platform/Json.h"
 
 #include <QString>
 #include <chrono>
@@ -9,8 +9,8 @@
 namespace agent {
 
 struct DiscoveryTimeouts {
-    std::chrono::milliseconds connect{4000};
-    std::chrono::milliseconds answer{4000}; // from connected until the info answer
+    std::chrono::milliseconds connect { 4000 };
+    std::chrono::milliseconds answer { 4000 }; // from connected until the info answer
 };
 
 struct DiscoveryResult {

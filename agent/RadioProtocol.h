@@ -23,8 +23,7 @@ QHash<QString, QString> parseInfoPairs(QStringView text);
 
 // The radio side of one "info" query, fed line by line and free of sockets so
 // every turn of the conversation can be tried without a network.
-class InfoExchange
-{
+class InfoExchange {
 public:
     enum class Status { AwaitingGreeting, AwaitingAnswer, Done, Failed };
     // The sequence number of the one command sent, "info".

@@ -32,10 +32,9 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-const char usageText[] =
-    "Usage: TarnwickPro --discover ADDRESS\n"
-    "       TarnwickPro --config PATH --import FILE\n"
-    "       TarnwickPro --config PATH";
+const char usageText[] = "Usage: TarnwickPro --discover ADDRESS\n"
+                         "       TarnwickPro --config PATH --import FILE\n"
+                         "       TarnwickPro --config PATH";
 
 } // namespace
 

@@ -36,9 +36,9 @@ public:
 
     // ---- fields ----
     QPointer<QMainWindow> window;
-    QString editor;        // the draft: the whole text of the configuration document being edited
+    QString editor; // the draft: the whole text of the configuration document being edited
     QLabel *status = nullptr;
-    QString configURL;     // places().configFile()
+    QString configURL; // places().configFile()
     ServiceButton *enableButton = nullptr;
     QLabel *serviceState = nullptr;
     QLabel *serviceStartup = nullptr;
@@ -70,8 +70,8 @@ public:
     void updateDetails();
     void showFolder();
 
-    bool dialog(const QString &title, const QString &detail = {}, const QString &question = {},
-                bool cancel = false, QLineEdit *input = nullptr);
+    bool dialog(const QString &title, const QString &detail = {}, const QString &question = {}, bool cancel = false,
+        QLineEdit *input = nullptr);
     void alert(const QString &title);
 
     // ---- config/: the draft and the radios ----

@@ -26,7 +26,10 @@ public:
     {
         return icon().pixmap(size, scale, mode, state);
     }
-    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return icon().actualSize(size, mode, state); }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return icon().availableSizes(mode, state); }
     QIconEngine *clone() const override { return new DeferredIconEngine(*this); }
     // Asked when a control is built: answering it must not read the file.
@@ -53,9 +56,10 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
 {
     if (option) // an option lives only for this call
         return QProxyStyle::standardIcon(icon, option, widget);
-    return QIcon(new DeferredIconEngine([style = QPointer<QStyle>(baseStyle()), icon, widget = QPointer<QWidget>(const_cast<QWidget *>(widget))] {
-        return style ? style->standardIcon(icon, nullptr, widget) : QIcon();
-    }));
+    return QIcon(new DeferredIconEngine(
+        [style = QPointer<QStyle>(baseStyle()), icon, widget = QPointer<QWidget>(const_cast<QWidget *>(widget))] {
+            return style ? style->standardIcon(icon, nullptr, widget) : QIcon();
+        }));
 }
 
 void AppStyle::install()

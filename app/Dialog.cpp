@@ -117,7 +117,7 @@ bool AppDelegate::dialog(const QString &title, const QString &detail, const QStr
     if (window) {
         const QRectF frame = window->frameGeometry();
         panel.move(int(std::lround(frame.center().x() - DialogLayout::width / 2.0)),
-                   int(std::lround(frame.center().y() - layout.height / 2.0)));
+            int(std::lround(frame.center().y() - layout.height / 2.0)));
     }
     const int response = panel.exec();
     panel.hide();

@@ -27,8 +27,8 @@ int DialogLayout::labelHeight(const QString &text, int size, bool semibold)
     return int(std::ceil(std::min<qreal>(measured, measureHeight))) + 2 * DialogText::marginY;
 }
 
-DialogLayout DialogLayout::compute(const QString &title, const QString &detail, const QString &question,
-                                   bool withCancel, bool hasInput)
+DialogLayout DialogLayout::compute(
+    const QString &title, const QString &detail, const QString &question, bool withCancel, bool hasInput)
 {
     DialogLayout layout;
     struct Item {
@@ -40,18 +40,19 @@ DialogLayout DialogLayout::compute(const QString &title, const QString &detail, 
         const QString &text;
         int size;
         bool semibold;
-    } candidates[] = {{title, 15, true}, {detail, 12, false}, {question, 15, true}};
+    } candidates[] = { { title, 15, true }, { detail, 12, false }, { question, 15, true } };
     for (const auto &candidate : candidates) {
         if (candidate.text.isEmpty())
             continue;
         const int h = labelHeight(candidate.text, candidate.size, candidate.semibold);
-        const bool scrolls = DialogText::measure(candidate.text, font(candidate.size, candidate.semibold), 396 - 2 * DialogText::marginX)
+        const bool scrolls
+            = DialogText::measure(candidate.text, font(candidate.size, candidate.semibold), 396 - 2 * DialogText::marginX)
             > measureHeight;
-        layout.texts.append({candidate.text, candidate.size, candidate.semibold, QRect(32, 0, 396, h), scrolls});
-        stacked.append({h, int(layout.texts.size()) - 1});
+        layout.texts.append({ candidate.text, candidate.size, candidate.semibold, QRect(32, 0, 396, h), scrolls });
+        stacked.append({ h, int(layout.texts.size()) - 1 });
     }
     if (hasInput)
-        stacked.append({26, -1});
+        stacked.append({ 26, -1 });
 
     int H = 156;
     for (const Item &item : stacked)

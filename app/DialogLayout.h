@@ -23,8 +23,7 @@ struct DialogLayout {
     std::optional<QRect> cancel;
 
     static constexpr int width = 460;
-    static DialogLayout compute(const QString &title, const QString &detail, const QString &question,
-                                bool cancel, bool hasInput);
+    static DialogLayout compute(const QString &title, const QString &detail, const QString &question, bool cancel, bool hasInput);
     static constexpr int measureHeight = 1000;
     // The measured height of a wrapping label: the text within 388 points and at most 1000, rounded
     // up, plus 10.

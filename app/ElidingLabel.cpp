@@ -52,7 +52,8 @@ QSize ElidingLabel::minimumSizeHint() const
 void ElidingLabel::elide()
 {
     // Until its layout has given the label a width, it holds the whole value.
-    const QString shown = testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_value, Qt::ElideRight, contentsRect().width()) : m_value;
+    const QString shown
+        = testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_value, Qt::ElideRight, contentsRect().width()) : m_value;
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == m_value ? QString() : m_value);

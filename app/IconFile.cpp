@@ -31,8 +31,10 @@ QImage readIconFile(const QString &path, const QSize &frame)
         at += length;
         if (data.size() < 24 || !data.startsWith("\x89PNG\r\n\x1a\n") || data.mid(12, 4) != "IHDR")
             continue; // the older packed formats, which only a plugin reads
-        const QSize size(int(qFromBigEndian<quint32>(data.constData() + 16)), int(qFromBigEndian<quint32>(data.constData() + 20)));
-        if (size.width() >= frame.width() && size.height() >= frame.height() && (covering.isNull() || size.width() < coveringSize.width())) {
+        const QSize size(
+            int(qFromBigEndian<quint32>(data.constData() + 16)), int(qFromBigEndian<quint32>(data.constData() + 20)));
+        if (size.width() >= frame.width() && size.height() >= frame.height()
+            && (covering.isNull() || size.width() < coveringSize.width())) {
             covering = data;
             coveringSize = size;
         }

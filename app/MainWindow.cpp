@@ -60,7 +60,8 @@ void AppDelegate::buildWindow()
     content->setLayout(main);
 
     main->addWidget(label(QStringLiteral("Radios"), 26, QFont::Bold), 0, Qt::AlignHCenter);
-    main->addWidget(label(QStringLiteral("Make remote FlexRadios discoverable on your local network."), 13, QFont::Normal, true), 0, Qt::AlignHCenter);
+    main->addWidget(label(QStringLiteral("Make remote FlexRadios discoverable on your local network."), 13, QFont::Normal, true),
+        0, Qt::AlignHCenter);
 
     QHBoxLayout *actions = row();
     actions->addWidget(button(QStringLiteral("Add Radio\u2026"), &AppDelegate::addRadio));
@@ -94,8 +95,11 @@ void AppDelegate::buildWindow()
     styles::styleLabel(detailTitle, 19, QFont::DemiBold);
     detail->addWidget(detailTitle);
     const std::pair<QString, const char *> fields[] = {
-        {document::key::model, "MODEL"}, {document::key::ipAddress, "IP ADDRESS"}, {document::key::serialNumber, "SERIAL NUMBER"},
-        {document::key::callsign, "CALLSIGN"}, {document::key::version, "FIRMWARE"},
+        { document::key::model, "MODEL" },
+        { document::key::ipAddress, "IP ADDRESS" },
+        { document::key::serialNumber, "SERIAL NUMBER" },
+        { document::key::callsign, "CALLSIGN" },
+        { document::key::version, "FIRMWARE" },
     };
     for (const auto &[key, caption] : fields) {
         auto *group = column(3);

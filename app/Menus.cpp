@@ -52,14 +52,15 @@ void AppDelegate::buildMenus()
         const char *command;
         Qt::Key key;
     } items[] = {
-        {"Undo", "undo()", Qt::Key_Z},
-        {"Cut", "cut()", Qt::Key_X},
-        {"Copy", "copy()", Qt::Key_C},
-        {"Paste", "paste()", Qt::Key_V},
-        {"Select All", "selectAll()", Qt::Key_A},
+        { "Undo", "undo()", Qt::Key_Z },
+        { "Cut", "cut()", Qt::Key_X },
+        { "Copy", "copy()", Qt::Key_C },
+        { "Paste", "paste()", Qt::Key_V },
+        { "Select All", "selectAll()", Qt::Key_A },
     };
     for (const auto &item : items) {
-        QAction *action = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFirstResponder(command); });
+        QAction *action
+            = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFirstResponder(command); });
         action->setShortcut(QKeySequence(Qt::CTRL | item.key));
     }
 }

@@ -12,11 +12,14 @@
 
 namespace {
 constexpr int rowHeight = 66;
-constexpr int insetX = 8;  // the row's own edge insets
+constexpr int insetX = 8; // the row's own edge insets
 constexpr int insetTop = 10;
 constexpr int lineSpacing = 5;
 constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
-QColor accentColor() { return QColor(0, 100, 225); } // selected content, light appearance
+QColor accentColor()
+{
+    return QColor(0, 100, 225);
+} // selected content, light appearance
 } // namespace
 
 RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent)
@@ -82,7 +85,8 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->setFont(titleFont);
     painter->setPen(emphasized ? QColor(Qt::white) : styles::labelColor());
-    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
+    painter->drawText(
+        line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
 
     const QFontMetrics detailMetrics(detailFont);
     line.moveTop(line.bottom() + 1 + lineSpacing);

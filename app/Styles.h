@@ -18,10 +18,25 @@ void useControlFont();
 // A label's font and text colour: the label colour, or the secondary label colour.
 void styleLabel(QLabel *label, int size, QFont::Weight weight = QFont::Normal, bool secondary = false);
 
-inline QColor labelColor() { return QColor(0, 0, 0, 217); }
-inline QColor secondaryLabelColor() { return QColor(0, 0, 0, 128); }
-inline QColor systemGreen() { return QColor(40, 205, 65); }
-inline QColor systemRed() { return QColor(255, 59, 48); }
-inline QColor systemOrange() { return QColor(255, 149, 0); }
+inline QColor labelColor()
+{
+    return QColor(0, 0, 0, 217);
+}
+inline QColor secondaryLabelColor()
+{
+    return QColor(0, 0, 0, 128);
+}
+inline QColor systemGreen()
+{
+    return QColor(40, 205, 65);
+}
+inline QColor systemRed()
+{
+    return QColor(255, 59, 48);
+}
+inline QColor systemOrange()
+{
+    return QColor(255, 149, 0);
+}
 
 } // namespace styles

@@ -3,8 +3,8 @@
 #include "config/Adding.h"
 #include "config/Probe.h"
 #include "platform/Background.h"
-#include "platform/Text.h"
 #include "platform/Json.h"
+#include "platform/Text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -43,8 +43,8 @@ void AppDelegate::addRadio()
     QLineEdit field;
     field.setPlaceholderText(QStringLiteral("Radio IPv4 address"));
     if (!dialog(QStringLiteral("Add Radio"),
-                QStringLiteral("Connect your VPN and enter the radio\u2019s IP address. Its details will be read automatically."), {},
-                true, &field))
+            QStringLiteral("Connect your VPN and enter the radio\u2019s IP address. Its details will be read automatically."), {},
+            true, &field))
         return;
     // Only the ends are trimmed: whatever else was typed is the probe's to judge.
     const QString address = field.text().trimmed();

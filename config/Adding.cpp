@@ -34,8 +34,8 @@ Outcome withRadio(const QString &snapshot, const QString &address, const probe::
     if (!radios)
         return platform::Error::message(QStringLiteral("Invalid configuration"));
     if (std::any_of(radios->cbegin(), radios->cend(),
-                    [&](const platform::JsonObject &entry) { return sameRadio(entry, address, details); }))
-        return AlreadyListed{};
+            [&](const platform::JsonObject &entry) { return sameRadio(entry, address, details); }))
+        return AlreadyListed {};
 
     platform::JsonObject document = value.toObject();
     platform::JsonArray array = document.value(document::key::radios).toArray();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Json.h"
 #include "config/Probe.h"
 #include "platform/Error.h"
+#include "platform/Json.h"
 
 #include <QString>
 #include <variant>

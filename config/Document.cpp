@@ -8,17 +8,17 @@ namespace document {
 std::optional<Problem> problem(const platform::JsonValue &document)
 {
     if (!document.isObject())
-        return Problem{Problem::Kind::NotAnObject};
+        return Problem { Problem::Kind::NotAnObject };
     const platform::JsonObject object = document.toObject();
     if (!object.contains(key::radios))
-        return Problem{Problem::Kind::NoRadios};
+        return Problem { Problem::Kind::NoRadios };
     const platform::JsonValue radios = object.value(key::radios);
     if (!radios.isArray())
-        return Problem{Problem::Kind::RadiosNotAnArray};
+        return Problem { Problem::Kind::RadiosNotAnArray };
     const platform::JsonArray array = radios.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isObject())
-            return Problem{Problem::Kind::RadioNotAnObject, i}; // one stray element makes the whole list unusable
+            return Problem { Problem::Kind::RadioNotAnObject, i }; // one stray element makes the whole list unusable
     }
     return std::nullopt;
 }
@@ -68,7 +68,8 @@ bool isEnabled(const platform::JsonObject &entry)
 
 platform::JsonObject emptyDocument()
 {
-    return platform::JsonObject{{key::broadcastIntervalMs, defaultBroadcastIntervalMs}, {key::radios, platform::JsonArray()}};
+    return platform::JsonObject { { key::broadcastIntervalMs, defaultBroadcastIntervalMs },
+        { key::radios, platform::JsonArray() } };
 }
 
 platform::JsonArray toArray(const QList<platform::JsonObject> &entries)

@@ -26,7 +26,7 @@ inline const QString enabled = QStringLiteral("enabled");
 } // namespace key
 
 // The members a radio's details carry and a refresh of them replaces, in order.
-inline const QStringList detailKeys = {key::name, key::model, key::serialNumber, key::callsign, key::version};
+inline const QStringList detailKeys = { key::name, key::model, key::serialNumber, key::callsign, key::version };
 
 // The serial number that stands for one not read yet.
 inline const QString placeholderSerial = QStringLiteral("0000-0000-0000-0000");

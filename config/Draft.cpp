@@ -32,7 +32,8 @@ void AppDelegate::refreshRadios()
 
     // Before the first status check the button's action would guess the service's state.
     enableButton->setEnabled(serviceStateKnown && !busy && (enableButton->active() || !entries.isEmpty()));
-    enableButton->setToolTip(entries.isEmpty() ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
+    enableButton->setToolTip(
+        entries.isEmpty() ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
 }
 
 void AppDelegate::json(const platform::JsonValue &document)

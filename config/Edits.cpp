@@ -48,7 +48,7 @@ void AppDelegate::newConfig()
     if (busy)
         return;
     if (!dialog(QStringLiteral("Delete configuration?"), QStringLiteral("This will remove all configured radios immediately."),
-                QStringLiteral("Are you sure?"), true))
+            QStringLiteral("Are you sure?"), true))
         return;
     emptyConfig();
     save(); // the service executable keeps the previous configuration as a backup

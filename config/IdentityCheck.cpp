@@ -4,7 +4,6 @@
 #include "platform/Json.h"
 #include "platform/Text.h"
 
-
 namespace identity {
 
 namespace {

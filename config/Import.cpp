@@ -27,13 +27,15 @@ platform::Error refusalError(const platform::FileRefusal &refusal)
 {
     switch (refusal.kind) {
     case platform::FileRefusal::Kind::NotARegularFile:
-        return platform::Error{QStringLiteral("Not a regular file"), 1, {}};
+        return platform::Error { QStringLiteral("Not a regular file"), 1, {} };
     case platform::FileRefusal::Kind::TooLarge:
-        return platform::Error{QStringLiteral("Larger than %1 MiB, far more than any configuration").arg(document::maxBytes / (1024 * 1024)), 1, {}};
+        return platform::Error {
+            QStringLiteral("Larger than %1 MiB, far more than any configuration").arg(document::maxBytes / (1024 * 1024)), 1, {}
+        };
     case platform::FileRefusal::Kind::Unreadable:
         break;
     }
-    return platform::Error{QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason};
+    return platform::Error { QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason };
 }
 
 // A pipe or a device must not hold the window, nor a huge file take its memory.

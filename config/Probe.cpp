@@ -12,7 +12,7 @@ namespace {
 // What the executable said, as the error the user is shown.
 platform::Error outputError(const QString &output)
 {
-    return platform::Error{output, 1, output};
+    return platform::Error { output, 1, output };
 }
 
 // The executable may print progress first; only its last non-empty line holds the details.
@@ -34,8 +34,8 @@ Outcome detailsFrom(const QString &output)
 
 Outcome discovery(const platform::Places &places, const QString &address)
 {
-    const auto run = platform::runProcess(places.resource(QStringLiteral("TarnwickPro")),
-                                          {QStringLiteral("--discover"), address});
+    const auto run
+        = platform::runProcess(places.resource(QStringLiteral("TarnwickPro")), { QStringLiteral("--discover"), address });
     if (const auto *error = std::get_if<platform::Error>(&run))
         return *error;
     const platform::ProcessOutput &ran = std::get<platform::ProcessOutput>(run);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Json.h"
 #include "platform/Error.h"
+#include "platform/Json.h"
 
 #include <QByteArray>
 #include <QList>

@@ -35,7 +35,7 @@ void completeSave(AppDelegate &delegate, const QString &snapshot, const identity
 QString newDocumentPath(const platform::Places &places)
 {
     return places.temp + QStringLiteral("/TarnwickPro-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-           + QStringLiteral(".json");
+        + QStringLiteral(".json");
 }
 
 } // namespace
@@ -65,11 +65,12 @@ void AppDelegate::writeConfig()
     const bool created = !failure;
     if (!failure) {
         // Once started, the job replaces the file on its own; quitting must not cut it off halfway.
-        const auto run = platform::runProcessOutlivingQuit(
-            places().resource(QStringLiteral("TarnwickPro")), {QStringLiteral("--config"), configURL, QStringLiteral("--import"), path});
+        const auto run = platform::runProcessOutlivingQuit(places().resource(QStringLiteral("TarnwickPro")),
+            { QStringLiteral("--config"), configURL, QStringLiteral("--import"), path });
         if (const auto *ran = std::get_if<platform::ProcessOutput>(&run)) {
             if (ran->status == 0) {
-                status->setText(QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
+                status->setText(
+                    QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
             } else {
                 reload();
                 alert(ran->output);

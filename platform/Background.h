@@ -20,16 +20,14 @@ QThreadPool &backgroundThreads();
 // the values it captured; when context is gone by then, done is not called.
 // At quit the children the work runs are ended (see runProcess), so the work
 // returns soon and holds up nothing.
-template <typename Work, typename Done>
-void runInBackground(QObject *context, Work work, Done done)
+template <typename Work, typename Done> void runInBackground(QObject *context, Work work, Done done)
 {
     using Result = std::invoke_result_t<Work>;
     auto *watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context,
-                     [watcher, done = std::move(done)]() mutable {
-                         watcher->deleteLater();
-                         done(watcher->future().result());
-                     });
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future().result());
+    });
     watcher->setFuture(QtConcurrent::run(&backgroundThreads(), std::move(work)));
 }
 

@@ -16,7 +16,7 @@ QString Error::printed() const
 
 Error Error::message(const QString &text)
 {
-    return Error{text, 1, QString()};
+    return Error { text, 1, QString() };
 }
 
 } // namespace platform

@@ -21,13 +21,14 @@ namespace {
 
 Error fileError(const QFileDevice &file)
 {
-    return Error{QStringLiteral("QFileDevice"), int(file.error()), file.errorString()};
+    return Error { QStringLiteral("QFileDevice"), int(file.error()), file.errorString() };
 }
 
 // The error of the last system call, naming what it was about.
 Error systemError(const QString &path, int number = errno)
 {
-    return Error{QStringLiteral("NSPOSIXErrorDomain"), number, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number))};
+    return Error { QStringLiteral("NSPOSIXErrorDomain"), number,
+        path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number)) };
 }
 
 QByteArray encoded(const QString &path)
@@ -106,7 +107,7 @@ std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
 std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options)
 {
     const QFileInfo target(path);
-    struct stat existing {};
+    struct stat existing { };
     const mode_t mode = ::stat(encoded(path).constData(), &existing) == 0 ? existing.st_mode & 0777 : mode_t(options.newFileMode);
 
     // O_EXCL: a name that is already taken is never written through.
@@ -175,25 +176,25 @@ std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint6
     // O_NONBLOCK: opening a pipe nobody writes to must not wait; the type is checked before any read.
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return FileRefusal{FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+        return FileRefusal { FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno)) };
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return FileRefusal{FileRefusal::Kind::Unreadable, file.errorString()};
+        return FileRefusal { FileRefusal::Kind::Unreadable, file.errorString() };
     }
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0)
-        return FileRefusal{FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+        return FileRefusal { FileRefusal::Kind::Unreadable, QString::fromLocal8Bit(std::strerror(errno)) };
     if (!S_ISREG(status.st_mode))
-        return FileRefusal{FileRefusal::Kind::NotARegularFile, {}};
+        return FileRefusal { FileRefusal::Kind::NotARegularFile, {} };
     if (status.st_size > maxBytes)
-        return FileRefusal{FileRefusal::Kind::TooLarge, {}};
+        return FileRefusal { FileRefusal::Kind::TooLarge, {} };
     // At most one byte past the bound, should the file grow while it is read.
     const QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return FileRefusal{FileRefusal::Kind::Unreadable, file.errorString()};
+        return FileRefusal { FileRefusal::Kind::Unreadable, file.errorString() };
     if (bytes.size() > maxBytes)
-        return FileRefusal{FileRefusal::Kind::TooLarge, {}};
+        return FileRefusal { FileRefusal::Kind::TooLarge, {} };
     return bytes;
 }
 

@@ -18,7 +18,7 @@ JsonValue::JsonValue(bool value)
 }
 
 JsonValue::JsonValue(int value)
-    : m_value(Number{QByteArray::number(value)})
+    : m_value(Number { QByteArray::number(value) })
 {
 }
 
@@ -45,7 +45,7 @@ JsonValue::JsonValue(JsonObject value)
 JsonValue JsonValue::number(QByteArray text)
 {
     JsonValue value;
-    value.m_value = Number{std::move(text)};
+    value.m_value = Number { std::move(text) };
     return value;
 }
 
@@ -168,7 +168,7 @@ private:
             refusal = QStringLiteral("The document is nested too deeply.");
             return false;
         }
-        m_open.push_back(Open{isObject, {}, {}, {}});
+        m_open.push_back(Open { isObject, {}, {}, {} });
         return true;
     }
 
@@ -207,8 +207,8 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
     rapidjson::MemoryStream stream(utf8.constData() + skipped, size_t(utf8.size() - skipped));
     JsonBuilder builder;
     rapidjson::Reader reader;
-    constexpr unsigned flags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag
-                               | rapidjson::kParseIterativeFlag;
+    constexpr unsigned flags
+        = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
 
     QString reason;
@@ -221,8 +221,9 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
 
     const qsizetype offset = skipped + qsizetype(result.Offset());
     const qsizetype character = QString::fromUtf8(utf8.left(offset)).size() + 1;
-    return Error{QStringLiteral("JSONParseError"), result.IsError() ? int(result.Code()) : int(rapidjson::kParseErrorValueInvalid),
-                 QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character)};
+    return Error { QStringLiteral("JSONParseError"),
+        result.IsError() ? int(result.Code()) : int(rapidjson::kParseErrorValueInvalid),
+        QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character) };
 }
 
 namespace {
@@ -241,14 +242,29 @@ void appendString(QByteArray &out, const QString &text)
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text.at(i).unicode();
         switch (unit) {
-        case u'"': out += "\\\""; continue;
-        case u'\\': out += "\\\\"; continue;
-        case u'\b': out += "\\b"; continue;
-        case u'\f': out += "\\f"; continue;
-        case u'\n': out += "\\n"; continue;
-        case u'\r': out += "\\r"; continue;
-        case u'\t': out += "\\t"; continue;
-        default: break;
+        case u'"':
+            out += "\\\"";
+            continue;
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'\b':
+            out += "\\b";
+            continue;
+        case u'\f':
+            out += "\\f";
+            continue;
+        case u'\n':
+            out += "\\n";
+            continue;
+        case u'\r':
+            out += "\\r";
+            continue;
+        case u'\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (unit < 0x20) {
             escape(unit);
@@ -277,12 +293,24 @@ public:
     {
         switch (value.type()) {
         case JsonValue::Type::Undefined:
-        case JsonValue::Type::Null: out += "null"; break;
-        case JsonValue::Type::Bool: out += value.toBool() ? "true" : "false"; break;
-        case JsonValue::Type::Number: out += value.numberText(); break;
-        case JsonValue::Type::String: appendString(out, value.toString()); break;
-        case JsonValue::Type::Array: array(value.toArray(), depth); break;
-        case JsonValue::Type::Object: object(value.toObject(), depth); break;
+        case JsonValue::Type::Null:
+            out += "null";
+            break;
+        case JsonValue::Type::Bool:
+            out += value.toBool() ? "true" : "false";
+            break;
+        case JsonValue::Type::Number:
+            out += value.numberText();
+            break;
+        case JsonValue::Type::String:
+            appendString(out, value.toString());
+            break;
+        case JsonValue::Type::Array:
+            array(value.toArray(), depth);
+            break;
+        case JsonValue::Type::Object:
+            object(value.toObject(), depth);
+            break;
         }
     }
 

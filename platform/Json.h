@@ -64,7 +64,7 @@ private:
     static JsonValue number(QByteArray text);
 
     std::variant<std::monostate, std::nullptr_t, bool, Number, QString, std::shared_ptr<const JsonArray>,
-                 std::shared_ptr<const JsonObject>>
+        std::shared_ptr<const JsonObject>>
         m_value;
 };
 

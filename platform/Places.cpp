@@ -33,8 +33,8 @@ Places Places::fromSystem()
 #ifdef Q_OS_MACOS
     return forMacOS(bundle, QDir::homePath(), QDir::tempPath(), ::getuid());
 #else
-    const XdgBases bases {qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CACHE_HOME"),
-                          qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_STATE_HOME")};
+    const XdgBases bases { qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CACHE_HOME"),
+        qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("XDG_STATE_HOME") };
     return forLinux(bundle, QDir::homePath(), QDir::tempPath(), ::getuid(), bases);
 #endif
 }

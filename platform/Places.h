@@ -10,9 +10,9 @@ enum class ServiceManager { Launchd, Systemd };
 // The freedesktop base folders; an empty one means its default under the home folder.
 struct XdgBases {
     QString config; // $XDG_CONFIG_HOME, default ~/.config
-    QString cache;  // $XDG_CACHE_HOME, default ~/.cache
-    QString data;   // $XDG_DATA_HOME, default ~/.local/share
-    QString state;  // $XDG_STATE_HOME, default ~/.local/state
+    QString cache; // $XDG_CACHE_HOME, default ~/.cache
+    QString data; // $XDG_DATA_HOME, default ~/.local/share
+    QString state; // $XDG_STATE_HOME, default ~/.local/state
 };
 
 // Every folder the program reaches and every program it runs comes from here:
@@ -22,22 +22,22 @@ struct Places {
     Desktop desktop = Desktop::MacOS;
     ServiceManager serviceManager = ServiceManager::Launchd;
 
-    QString home;      // the user's home folder
-    QString bundle;    // .../TarnwickPro.app, standardised
+    QString home; // the user's home folder
+    QString bundle; // .../TarnwickPro.app, standardised
     QString resources; // bundle + "/Contents/Resources"
-    QString temp;      // the user's temporary folder
+    QString temp; // the user's temporary folder
     uint uid = 0;
 
-    QString configFolder;       // holds config.json, service-action.log and the installed service executable
+    QString configFolder; // holds config.json, service-action.log and the installed service executable
     QString legacyConfigFolder; // the earlier product's (Quorvane), beside configFolder
-    QString oldConfigFolder;    // Linux only: where earlier builds kept configFolder; empty on macOS
-    QString cachesFolder;       // parent of the per-identifier caches
-    QString savedStateFolder;   // parent of the per-identifier saved window state
-    QString preferencesFolder;  // parent of the per-identifier settings files
-    QString trashFolder;        // the user's Trash
+    QString oldConfigFolder; // Linux only: where earlier builds kept configFolder; empty on macOS
+    QString cachesFolder; // parent of the per-identifier caches
+    QString savedStateFolder; // parent of the per-identifier saved window state
+    QString preferencesFolder; // parent of the per-identifier settings files
+    QString trashFolder; // the user's Trash
     QString launchAgentsFolder; // launchd per-user agents
-    QString systemdUserFolder;  // systemd per-user units
-    QString packageFiles;       // Linux only: dpkg's list of what the package installed; empty on macOS
+    QString systemdUserFolder; // systemd per-user units
+    QString packageFiles; // Linux only: dpkg's list of what the package installed; empty on macOS
 
     QString launchctl = QStringLiteral("/bin/launchctl");
     QString systemctl = QStringLiteral("/usr/bin/systemctl");
@@ -48,8 +48,7 @@ struct Places {
     // The running executable is <bundle>/Contents/MacOS/<name> on every OS; the variant is this OS's.
     static Places fromSystem();
     static Places forMacOS(const QString &bundle, const QString &home, const QString &temp, uint uid);
-    static Places forLinux(const QString &bundle, const QString &home, const QString &temp, uint uid,
-                           const XdgBases &bases = {});
+    static Places forLinux(const QString &bundle, const QString &home, const QString &temp, uint uid, const XdgBases &bases = {});
     // The macOS variant, as the code was first written against.
     static Places forBundle(const QString &bundle, const QString &home, const QString &temp, uint uid)
     {

@@ -27,7 +27,7 @@ enum class Lifetime { EndedAtQuit, OutlivesQuit };
 
 // The process groups to end at quit. Plain atomics, because the interrupt
 // handler reads them and may take no lock.
-std::array<std::atomic<pid_t>, 64> groups{};
+std::array<std::atomic<pid_t>, 64> groups {};
 std::mutex registry; // serialises start + register against endChildProcesses
 bool quitting = false;
 
@@ -53,11 +53,11 @@ void handleInterrupts()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction current {};
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+            struct sigaction current { };
             if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
                 continue; // someone chose otherwise (nohup, a test runner): leave it
-            struct sigaction action {};
+            struct sigaction action { };
             action.sa_handler = endOnSignal;
             action.sa_flags = SA_RESETHAND;
             sigemptyset(&action.sa_mask);
@@ -87,7 +87,7 @@ std::optional<int> claimSlot(pid_t leader)
 
 Error posixError(int code)
 {
-    return Error{QStringLiteral("POSIX"), code, QString::fromLocal8Bit(std::strerror(code))};
+    return Error { QStringLiteral("POSIX"), code, QString::fromLocal8Bit(std::strerror(code)) };
 }
 
 // Keeps the pipe clear of 0-2, so that joining it onto stdout and stderr never
@@ -113,7 +113,7 @@ std::optional<Pipe> outputPipe()
         return std::nullopt;
     for (const int fd : fds)
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    Pipe pipe{aboveStandardStreams(fds[0]), aboveStandardStreams(fds[1])};
+    Pipe pipe { aboveStandardStreams(fds[0]), aboveStandardStreams(fds[1]) };
     if (pipe.read < 0 || pipe.write < 0) {
         ::close(pipe.read);
         ::close(pipe.write);
@@ -129,7 +129,7 @@ struct Child {
 
 int spawn(const QString &program, const QStringList &arguments, const Pipe &pipe, Lifetime lifetime, pid_t &pid)
 {
-    std::vector<QByteArray> words{QFile::encodeName(program)};
+    std::vector<QByteArray> words { QFile::encodeName(program) };
     for (const QString &argument : arguments)
         words.push_back(argument.toUtf8());
     std::vector<char *> argv;
@@ -170,7 +170,7 @@ std::variant<Child, Error> start(const QString &program, const QStringList &argu
 {
     const std::lock_guard lock(registry);
     if (lifetime == Lifetime::EndedAtQuit && quitting)
-        return Error{QStringLiteral("POSIX"), ECANCELED, QStringLiteral("The application is quitting.")};
+        return Error { QStringLiteral("POSIX"), ECANCELED, QStringLiteral("The application is quitting.") };
     Child child;
     if (const int failure = spawn(program, arguments, pipe, lifetime, child.pid))
         return posixError(failure);
@@ -202,14 +202,12 @@ QByteArray readToEnd(int fd)
 // group id cannot be reused, so ending the group at quit never hits a stranger.
 int waitForExit(const Child &child)
 {
-    siginfo_t info{};
-    while (::waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    siginfo_t info {};
+    while (::waitid(P_PID, id_t(child.pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) { }
     if (child.slot)
         groups[std::size_t(*child.slot)].store(0);
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

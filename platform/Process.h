@@ -9,8 +9,8 @@
 namespace platform {
 
 struct ProcessOutput {
-    int status = 0;  // exit status; a process ended by a signal counts as failed
-    QString output;  // stdout and stderr joined, decoded as UTF-8 with U+FFFD for invalid bytes
+    int status = 0; // exit status; a process ended by a signal counts as failed
+    QString output; // stdout and stderr joined, decoded as UTF-8 with U+FFFD for invalid bytes
 };
 
 // Starts the program directly (no shell), inherits environment, working folder

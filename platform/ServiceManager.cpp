@@ -46,12 +46,14 @@ LabelStatus askServiceManager(const Places &places, const QString &label)
 {
     const bool definitionExists = exists(serviceDefinitionFile(places, label));
     if (places.serviceManager == ServiceManager::Systemd)
-        return readSystemctlShow(ask(places.systemctl, {QStringLiteral("--user"), QStringLiteral("show"),
-                                                         QStringLiteral("--property=LoadState,ActiveState,SubState,UnitFileState"),
-                                                         unitName(label)}),
-                                 definitionExists);
-    return readLaunchctlPrint(ask(places.launchctl, {QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label)}),
-                              definitionExists);
+        return readSystemctlShow(
+            ask(places.systemctl,
+                { QStringLiteral("--user"), QStringLiteral("show"),
+                    QStringLiteral("--property=LoadState,ActiveState,SubState,UnitFileState"), unitName(label) }),
+            definitionExists);
+    return readLaunchctlPrint(
+        ask(places.launchctl, { QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label) }),
+        definitionExists);
 }
 
 LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool definitionExists)
@@ -62,7 +64,8 @@ LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool 
         return status;
     const QString &output = answer->output;
     if (answer->status != 0) {
-        if (output.contains(QLatin1String("Could not find service")) || output.contains(QLatin1String("Could not find specified service")))
+        if (output.contains(QLatin1String("Could not find service"))
+            || output.contains(QLatin1String("Could not find specified service")))
             status.state = ServiceState::NotLoaded;
         return status;
     }
@@ -83,7 +86,7 @@ LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool d
     if (active == QLatin1String("active") && values.value(QStringLiteral("SubState")) == QLatin1String("running"))
         status.state = ServiceState::Running;
     else if (values.value(QStringLiteral("LoadState")) == QLatin1String("not-found") || active == QLatin1String("inactive")
-             || active == QLatin1String("failed"))
+        || active == QLatin1String("failed"))
         // systemd keeps a stopped unit's definition loaded only because it was asked about it:
         // to the window that is a service that is not loaded, as after a launchd bootout.
         status.state = ServiceState::NotLoaded;

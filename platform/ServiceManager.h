@@ -10,10 +10,10 @@ namespace platform {
 
 // What the service manager knows of the service under one label.
 enum class ServiceState {
-    NotLoaded,        // not known, or known only as a definition that is not started
-    Running,          // loaded and its process runs
+    NotLoaded, // not known, or known only as a definition that is not started
+    Running, // loaded and its process runs
     LoadedNotRunning, // loaded, starting, restarting or stopping
-    Unavailable,      // the service manager could not be asked, or said something unexpected
+    Unavailable, // the service manager could not be asked, or said something unexpected
 };
 
 struct LabelStatus {

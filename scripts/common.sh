@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils dpkg-dev file  # the install test: desktop entry check, the .deb and its dependencies
   e2fsprogs                   # chattr: the uninstaller's tests make items immovable
   iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
+  clang-format                # the test command checks the layout of every C++ file
 )
 
 install_missing() {
@@ -28,6 +29,11 @@ install_missing() {
   echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Fails, naming the files, when a C++ file is not laid out as .clang-format says.
+check_layout() {
+  (cd "$root" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 }
 
 # build DIR [cmake options...]

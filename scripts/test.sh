@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: once as
-# built for use, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the layout of the C++ files, builds, and runs
+# the whole test suite: once as built for use, once more with AddressSanitizer
+# and UndefinedBehaviorSanitizer.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_missing
+check_layout
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 

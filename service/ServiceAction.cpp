@@ -11,13 +11,14 @@ ActionOutcome runServiceAction(const platform::Places &places, const QString &ac
 {
     // Not cut off at quit: an action stopped halfway would leave the service neither
     // as it was nor as asked (unloaded but not yet loaded again, say).
-    const auto run = platform::runProcessOutlivingQuit(places.bash, {places.resource(QStringLiteral("ManageService.command")), action});
+    const auto run
+        = platform::runProcessOutlivingQuit(places.bash, { places.resource(QStringLiteral("ManageService.command")), action });
     if (const auto *error = std::get_if<platform::Error>(&run))
-        return ActionOutcome{false, action, error->localizedDescription()};
+        return ActionOutcome { false, action, error->localizedDescription() };
     const auto &output = std::get<platform::ProcessOutput>(run);
     if (output.status == 0)
-        return ActionOutcome{true, action, output.output};
-    return ActionOutcome{false, action, QStringLiteral("Service update failed: ") + output.output};
+        return ActionOutcome { true, action, output.output };
+    return ActionOutcome { false, action, QStringLiteral("Service update failed: ") + output.output };
 }
 
 std::optional<QString> actionStatusText(const ActionOutcome &outcome)

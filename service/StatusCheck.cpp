@@ -6,7 +6,7 @@ namespace service {
 
 QStringList probedLabels()
 {
-    return {identifiers::serviceLabel(), identifiers::serviceLabelLowerCase(), identifiers::legacyServiceLabel()};
+    return { identifiers::serviceLabel(), identifiers::serviceLabelLowerCase(), identifiers::legacyServiceLabel() };
 }
 
 ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup)
@@ -35,8 +35,8 @@ ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup
     } else {
         status.stateText = QStringLiteral("\u25CF Disabled");
     }
-    status.startupText = startup ? QStringLiteral("Configured to start at login")
-                                 : QStringLiteral("Automatic startup is not configured");
+    status.startupText
+        = startup ? QStringLiteral("Configured to start at login") : QStringLiteral("Automatic startup is not configured");
     return status;
 }
 

@@ -16,8 +16,8 @@ void AppDelegate::offerServiceRefresh()
     alert.setWindowTitle(QStringLiteral("TarnwickPro"));
     alert.setTextFormat(Qt::PlainText);
     alert.setText(QStringLiteral("Update the background service?"));
-    alert.setInformativeText(
-        QStringLiteral("The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
+    alert.setInformativeText(QStringLiteral(
+        "The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
     // From the icon file's PNG entries, as the dialog reads it: no image plugin is needed.
     const QSize frame(64, 64);
     const QImage icon = readIconFile(m_places.resource(QStringLiteral("TarnwickPro.icns")), frame);

@@ -28,14 +28,11 @@ QByteArray configuration(int count)
 {
     QJsonArray radios;
     for (int i = 0; i < count; ++i)
-        radios.append(QJsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
-                                  {"model", QStringLiteral("FLEX-6600")},
-                                  {"ipAddress", QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1)},
-                                  {"serialNumber", QStringLiteral("1219-4107-%1").arg(i, 9, 10, QLatin1Char('0'))},
-                                  {"callsign", QStringLiteral("W1AW")},
-                                  {"version", QStringLiteral("3.5.8.100")},
-                                  {"enabled", i % 3 != 0}});
-    return QJsonDocument(QJsonObject{{"broadcastIntervalMs", 3000}, {"radios", radios}}).toJson();
+        radios.append(QJsonObject { { "name", QStringLiteral("Radio %1").arg(i) }, { "model", QStringLiteral("FLEX-6600") },
+            { "ipAddress", QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1) },
+            { "serialNumber", QStringLiteral("1219-4107-%1").arg(i, 9, 10, QLatin1Char('0')) },
+            { "callsign", QStringLiteral("W1AW") }, { "version", QStringLiteral("3.5.8.100") }, { "enabled", i % 3 != 0 } });
+    return QJsonDocument(QJsonObject { { "broadcastIntervalMs", 3000 }, { "radios", radios } }).toJson();
 }
 
 // A controller with its window built around a configuration file of `count` radios.
@@ -63,37 +60,48 @@ struct Loaded {
 void counts()
 {
     QTest::addColumn<int>("count");
-    for (int count : {10, 1000, 10000})
+    for (int count : { 10, 1000, 10000 })
         QTest::addRow("%d radios", count) << count;
 }
 
 } // namespace
 
-void RadiosBenchmark::reloadAndRefresh_data() { counts(); }
+void RadiosBenchmark::reloadAndRefresh_data()
+{
+    counts();
+}
 
 void RadiosBenchmark::reloadAndRefresh()
 {
     QFETCH(int, count);
     Loaded loaded(count);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         loaded.d.reload(); // reads the file, then refreshRadios()
     }
     QCOMPARE(loaded.d.entries.size(), count);
 }
 
-void RadiosBenchmark::refreshOnly_data() { counts(); }
+void RadiosBenchmark::refreshOnly_data()
+{
+    counts();
+}
 
 void RadiosBenchmark::refreshOnly()
 {
     QFETCH(int, count);
     Loaded loaded(count);
-    QBENCHMARK {
+    QBENCHMARK
+    {
         loaded.d.refreshRadios();
     }
     QCOMPARE(loaded.d.entries.size(), count);
 }
 
-void RadiosBenchmark::drawList_data() { counts(); }
+void RadiosBenchmark::drawList_data()
+{
+    counts();
+}
 
 void RadiosBenchmark::drawList()
 {
@@ -101,7 +109,8 @@ void RadiosBenchmark::drawList()
     Loaded loaded(count);
     loaded.d.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(loaded.d.window));
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const QPixmap picture = loaded.d.table->viewport()->grab();
         QVERIFY(!picture.isNull());
     }

@@ -17,8 +17,7 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
+        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             m_seen = true;
             QCoreApplication::instance()->removeEventFilter(this);
             // Queued, so the time is taken once this paint has been drawn and flushed.

@@ -50,15 +50,15 @@ std::optional<qlonglong> countInstructions(const QString &valgrind, const QStrin
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
-    process.start(valgrind, {QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null"), path});
+    process.start(valgrind, { QStringLiteral("--tool=callgrind"), QStringLiteral("--callgrind-out-file=/dev/null"), path });
     if (!process.waitForStarted(60000))
         return std::nullopt;
     const qint64 pid = process.processId(); // valgrind runs the program in this same process
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     const QString report = QString::fromLocal8Bit(process.readAllStandardError());
-    const QRegularExpression collected(QStringLiteral("^==%1== Collected : (\\d+)$").arg(pid),
-                                       QRegularExpression::MultilineOption);
+    const QRegularExpression collected(
+        QStringLiteral("^==%1== Collected : (\\d+)$").arg(pid), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = collected.match(report);
     if (!match.hasMatch())
         return std::nullopt;
@@ -84,8 +84,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::vector<Program> programs = {
-        {QStringLiteral("minimal Qt Widgets window"), QStringLiteral(TARNWICK_BENCH_MINIMAL), {}},
-        {QStringLiteral("TarnwickPro main window"), QStringLiteral(TARNWICK_BENCH_CONFIGURATOR), {}},
+        { QStringLiteral("minimal Qt Widgets window"), QStringLiteral(TARNWICK_BENCH_MINIMAL), {} },
+        { QStringLiteral("TarnwickPro main window"), QStringLiteral(TARNWICK_BENCH_CONFIGURATOR), {} },
     };
 
     // One start of each first, uncounted, so neither pays alone for a cold file cache.
@@ -108,8 +108,8 @@ int main(int argc, char *argv[])
     out << "Process start to first painted window, " << runs << " runs each, offscreen platform:\n";
     for (const Program &program : programs) {
         const auto [low, high] = std::minmax_element(program.milliseconds.begin(), program.milliseconds.end());
-        out << "  " << program.name << ": median " << QString::number(median(program.milliseconds), 'f', 1)
-            << " ms (min " << QString::number(*low, 'f', 1) << ", max " << QString::number(*high, 'f', 1) << ")\n";
+        out << "  " << program.name << ": median " << QString::number(median(program.milliseconds), 'f', 1) << " ms (min "
+            << QString::number(*low, 'f', 1) << ", max " << QString::number(*high, 'f', 1) << ")\n";
     }
     out << "  ratio TarnwickPro / minimal: "
         << QString::number(median(programs[1].milliseconds) / median(programs[0].milliseconds), 'f', 2) << "\n";

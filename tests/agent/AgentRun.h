@@ -19,8 +19,7 @@ struct Run {
 
 // Generous: the slowest job is bounded at a few seconds.
 inline Run runProgram(const QString &program, const QStringList &args,
-                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                      int timeoutMs = 30000)
+    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), int timeoutMs = 30000)
 {
     Run run;
     QProcess process;
@@ -41,8 +40,7 @@ inline Run runProgram(const QString &program, const QStringList &args,
     return run;
 }
 
-inline Run runService(const QStringList &args,
-                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+inline Run runService(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     return runProgram(QStringLiteral(TARNWICK_SERVICE_BIN), args, environment);
 }

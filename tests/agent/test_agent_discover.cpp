@@ -15,8 +15,7 @@ using agentrun::runService;
 namespace {
 
 // The simulator in a child process; stopped with SIGTERM when it goes away.
-class RadioSim
-{
+class RadioSim {
 public:
     ~RadioSim() { stop(); }
 
@@ -24,7 +23,7 @@ public:
     QString start(const QString &listen, const QStringList &options)
     {
         m_process.setProgram(QStringLiteral(TARNWICK_RADIO_SIM_BIN));
-        m_process.setArguments(QStringList{QStringLiteral("--listen"), listen} + options);
+        m_process.setArguments(QStringList { QStringLiteral("--listen"), listen } + options);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         while (!m_process.canReadLine()) {
@@ -101,7 +100,13 @@ public:
     }
     ~ChattyRadio()
     {
-        QMetaObject::invokeMethod(&m_server, [this] { m_server.close(); qDeleteAll(m_server.children()); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_server,
+            [this] {
+                m_server.close();
+                qDeleteAll(m_server.children());
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -115,7 +120,7 @@ private:
 // The largest resident size of any child this test has waited for, in KiB.
 long largestChildKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss;
 }
@@ -138,8 +143,7 @@ quint16 portNobodyListensOn()
 
 } // namespace
 
-class DiscoverTest : public QObject
-{
+class DiscoverTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -165,8 +169,8 @@ void DiscoverTest::reportsTheRadio()
 {
     QFETCH(bool, defaultPort);
     const QString name = QStringLiteral("Shack, upstairs – Ørsted");
-    const QStringList identity = {"--name", name, "--model", "FLEX-6700", "--serial", "0718-1234-5678-9012",
-                                  "--callsign", "N5AC", "--version", "3.3.32.8203"};
+    const QStringList identity = { "--name", name, "--model", "FLEX-6700", "--serial", "0718-1234-5678-9012", "--callsign",
+        "N5AC", "--version", "3.3.32.8203" };
     RadioSim sim;
     QString listening;
     QString address;
@@ -187,16 +191,21 @@ void DiscoverTest::reportsTheRadio()
     }
     QVERIFY2(!listening.isEmpty(), qPrintable(sim.error()));
 
-    const Run run = runService({"--discover", address});
+    const Run run = runService({ "--discover", address });
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 0, run.output.constData());
 
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(lastNonEmptyLine(run.output), &error);
     QVERIFY2(json.isObject(), qPrintable(error.errorString() + QStringLiteral(": ") + QString::fromUtf8(run.output)));
-    const QJsonObject expected{
-        {"name", name}, {"model", "FLEX-6700"}, {"serialNumber", "0718-1234-5678-9012"},
-        {"callsign", "N5AC"}, {"version", "3.3.32.8203"}, {"ipAddress", address}, {"enabled", true},
+    const QJsonObject expected {
+        { "name", name },
+        { "model", "FLEX-6700" },
+        { "serialNumber", "0718-1234-5678-9012" },
+        { "callsign", "N5AC" },
+        { "version", "3.3.32.8203" },
+        { "ipAddress", address },
+        { "enabled", true },
     };
     QCOMPARE(json.object(), expected);
     QCOMPARE(sim.stop(), 0);
@@ -215,13 +224,16 @@ void DiscoverTest::reportsFailure_data()
     QTest::newRow("octet above 255") << QStringList() << "300.1.1.1" << notIpv4;
     QTest::newRow("looks like an option") << QStringList() << "-x" << notIpv4;
     QTest::newRow("empty") << QStringList() << "" << notIpv4;
-    QTest::newRow("refused") << QStringList() << "closed" << "was refused";
-    QTest::newRow("closes after greeting") << QStringList{"--mode", "close-after-greeting"} << "%1"
+    QTest::newRow("refused") << QStringList() << "closed"
+                             << "was refused";
+    QTest::newRow("closes after greeting") << QStringList { "--mode", "close-after-greeting" } << "%1"
                                            << "closed the connection";
-    QTest::newRow("info error") << QStringList{"--mode", "info-error"} << "%1" << "status 50000016";
-    QTest::newRow("garbage") << QStringList{"--mode", "garbage"} << "%1"
+    QTest::newRow("info error") << QStringList { "--mode", "info-error" } << "%1"
+                                << "status 50000016";
+    QTest::newRow("garbage") << QStringList { "--mode", "garbage" } << "%1"
                              << "does not speak the radio protocol";
-    QTest::newRow("no serial") << QStringList{"--serial", ""} << "%1" << "did not report a serial number";
+    QTest::newRow("no serial") << QStringList { "--serial", "" } << "%1"
+                               << "did not report a serial number";
 }
 
 void DiscoverTest::reportsFailure()
@@ -241,7 +253,7 @@ void DiscoverTest::reportsFailure()
         address = QStringLiteral("127.0.0.1:%1").arg(port);
     }
 
-    const Run run = runService({"--discover", address});
+    const Run run = runService({ "--discover", address });
     QVERIFY(run.finished);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode != 0, run.output.constData());
@@ -254,10 +266,10 @@ void DiscoverTest::reportsFailure()
 void DiscoverTest::silentRadioFailsWithinTheBound()
 {
     RadioSim sim;
-    const QString listening = sim.start(QStringLiteral("127.0.0.1:0"), {"--mode", "silent"});
+    const QString listening = sim.start(QStringLiteral("127.0.0.1:0"), { "--mode", "silent" });
     QVERIFY2(!listening.isEmpty(), qPrintable(sim.error()));
 
-    const Run run = runService({"--discover", listening});
+    const Run run = runService({ "--discover", listening });
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode != 0, run.output.constData());
     QVERIFY2(run.output.contains("VPN"), run.output.constData());
@@ -291,11 +303,12 @@ void DiscoverTest::chattyPeerIsBounded()
     // What the sanitizer keeps of freed memory is its own, not the job's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) + ":quarantine_size_mb=4");
+        environment.insert(
+            QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) + ":quarantine_size_mb=4");
     const long before = largestChildKiB();
 
     ChattyRadio radio(chunk);
-    const Run run = runService({"--discover", radio.address()}, environment);
+    const Run run = runService({ "--discover", radio.address() }, environment);
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 1, run.output.constData());
     QVERIFY2(QString::fromUtf8(run.output).contains(expected), run.output.constData());
@@ -311,11 +324,11 @@ void DiscoverTest::usage_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("none") << QStringList();
-    QTest::newRow("discover without address") << QStringList{"--discover"};
-    QTest::newRow("discover with extra") << QStringList{"--discover", "10.0.0.1", "10.0.0.2"};
-    QTest::newRow("unknown") << QStringList{"--frobnicate"};
-    QTest::newRow("import without file") << QStringList{"--config", "c.json", "--import"};
-    QTest::newRow("import without config") << QStringList{"--import", "new.json"};
+    QTest::newRow("discover without address") << QStringList { "--discover" };
+    QTest::newRow("discover with extra") << QStringList { "--discover", "10.0.0.1", "10.0.0.2" };
+    QTest::newRow("unknown") << QStringList { "--frobnicate" };
+    QTest::newRow("import without file") << QStringList { "--config", "c.json", "--import" };
+    QTest::newRow("import without config") << QStringList { "--import", "new.json" };
 }
 
 void DiscoverTest::usage()

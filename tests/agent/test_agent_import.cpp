@@ -80,7 +80,7 @@ QStringList temporariesBelow(const QString &root)
 
 uint modeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 01000;
 }
 
@@ -99,8 +99,7 @@ private:
 
 } // namespace
 
-class ImportTest : public QObject
-{
+class ImportTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -133,7 +132,7 @@ private:
     }
     Run import(const QString &config, const QByteArray &bytes)
     {
-        return runService({"--config", config, "--import", incoming(bytes)});
+        return runService({ "--config", config, "--import", incoming(bytes) });
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -156,16 +155,15 @@ void ImportTest::firstImportCreatesTheFolder()
     const Run run = import(config, radiosDocument(1));
     QVERIFY2(run.exitCode == 0, run.output.constData());
     QCOMPARE(snapshot(m_dir->filePath(QStringLiteral("not"))),
-             Snapshot({{QStringLiteral("there/yet/tarnwick.json"), radiosDocument(1)},
-                       {QStringLiteral("there/yet/tarnwick.json.lock"), QByteArray()}}));
+        Snapshot({ { QStringLiteral("there/yet/tarnwick.json"), radiosDocument(1) },
+            { QStringLiteral("there/yet/tarnwick.json.lock"), QByteArray() } }));
 }
 
 void ImportTest::replacesByteForByteAndKeepsABackup()
 {
     // Layout, line ends, escapes and members the importer does not know all survive.
-    const QByteArray document =
-        "{\r\n\t\"radios\" : [ {\"name\": \"\xC3\x98rsted \\u00e9\", \"ipAddress\": \"10.0.0.7\",\r\n"
-        "\t\"future\": {\"x\": [1, 2.50, null]}} ],\r\n  \"version\":3 }";
+    const QByteArray document = "{\r\n\t\"radios\" : [ {\"name\": \"\xC3\x98rsted \\u00e9\", \"ipAddress\": \"10.0.0.7\",\r\n"
+                                "\t\"future\": {\"x\": [1, 2.50, null]}} ],\r\n  \"version\":3 }";
     const QByteArray previous = "{\"radios\": []}\n";
     QVERIFY(writeFile(m_config, previous));
 
@@ -173,7 +171,7 @@ void ImportTest::replacesByteForByteAndKeepsABackup()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TZ"), QStringLiteral("XYZ-5:30"));
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    const Run run = runService({"--config", m_config, "--import", incoming(document)}, environment);
+    const Run run = runService({ "--config", m_config, "--import", incoming(document) }, environment);
     QVERIFY2(run.exitCode == 0, run.output.constData());
 
     Snapshot files = snapshot(m_configDir);
@@ -188,7 +186,7 @@ void ImportTest::replacesByteForByteAndKeepsABackup()
     QVERIFY2(match.hasMatch(), qPrintable(backup));
     const QString text = match.captured(1);
     const QDateTime stamp(QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd")),
-                          QTime::fromString(text.mid(9), QStringLiteral("HHmmss.zzz")), Qt::UTC);
+        QTime::fromString(text.mid(9), QStringLiteral("HHmmss.zzz")), Qt::UTC);
     QVERIFY(stamp.isValid());
     QVERIFY2(qAbs(stamp.secsTo(started)) < 60, qPrintable(backup));
 }
@@ -205,8 +203,7 @@ void ImportTest::keepsTheTenNewestBackups()
     const QDateTime instant = QDateTime::currentDateTimeUtc();
     options.now = [instant] { return instant; };
     for (int n = 1; n <= 11; ++n) {
-        const agent::ImportResult result =
-            agent::importConfiguration(m_config, incoming(radiosDocument(n)), options);
+        const agent::ImportResult result = agent::importConfiguration(m_config, incoming(radiosDocument(n)), options);
         QVERIFY2(result.ok, qPrintable(result.message));
     }
 
@@ -235,11 +232,12 @@ void ImportTest::refusesInvalidDocument_data()
     QTest::newRow("invalid UTF-8") << QByteArray("{\"radios\":[{\"ipAddress\":\"10.0.0.1\",\"name\":\"\xC3\x28\"}]}")
                                    << "not valid UTF-8";
     QTest::newRow("half a surrogate pair") << QByteArray(R"({"radios":[{"name":"\udc00"}]})") << "JSON text is not valid";
-    QTest::newRow("raw control character") << QByteArray("{\"radios\":[{\"name\":\"a\x01" "b\"}]}") << "JSON text is not valid";
+    QTest::newRow("raw control character") << QByteArray("{\"radios\":[{\"name\":\"a\x01"
+                                                         "b\"}]}")
+                                           << "JSON text is not valid";
     QTest::newRow("list at the top") << QByteArray(R"([{"ipAddress":"10.0.0.1"}])") << "top level";
     QTest::newRow("no radios") << QByteArray(R"({"radio":[]})") << R"(no "radios" list)";
-    QTest::newRow("radios not a list") << QByteArray(R"({"radios":{"ipAddress":"10.0.0.1"}})")
-                                       << R"("radios" must be a list)";
+    QTest::newRow("radios not a list") << QByteArray(R"({"radios":{"ipAddress":"10.0.0.1"}})") << R"("radios" must be a list)";
     QTest::newRow("radio not an object") << QByteArray(R"({"radios":[{"ipAddress":"10.0.0.1"},"10.0.0.2"]})")
                                          << R"(Radio 2 in "radios" must be an object)";
 }
@@ -250,12 +248,11 @@ void ImportTest::refusesInvalidDocument()
     QFETCH(QString, expected);
 
     QVERIFY(writeFile(m_config, radiosDocument(1)));
-    QVERIFY(writeFile(m_configDir + QStringLiteral("/backups/tarnwick-20240101T000000.000Z.json"),
-                      radiosDocument(0)));
+    QVERIFY(writeFile(m_configDir + QStringLiteral("/backups/tarnwick-20240101T000000.000Z.json"), radiosDocument(0)));
     const Snapshot before = snapshot(m_configDir);
 
     const QString path = document.isNull() ? m_dir->filePath(QStringLiteral("missing.json")) : incoming(document);
-    const Run run = runService({"--config", m_config, "--import", path});
+    const Run run = runService({ "--config", m_config, "--import", path });
     QVERIFY(run.finished);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QVERIFY2(run.exitCode != 0, run.output.constData());
@@ -290,8 +287,8 @@ void ImportTest::killedBeforeReplaceLeavesTheOldFileWhole()
     QByteArray replacement = radiosDocument(2);
     replacement.append(512 * 1024, '\n');
 
-    const Run killed = agentrun::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
-                                             {m_config, incoming(replacement), "before replace"});
+    const Run killed = agentrun::runProgram(
+        QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN), { m_config, incoming(replacement), "before replace" });
     QVERIFY(killed.finished);
     // Only a kill proves it stopped between writing and replacing.
     QVERIFY2(killed.exitStatus == QProcess::CrashExit, killed.output.constData());
@@ -314,15 +311,15 @@ void ImportTest::parallelImportsLoseNothing()
         const QByteArray second = radiosDocument(2);
         QProcess a;
         QProcess b;
-        a.start(QStringLiteral(TARNWICK_SERVICE_BIN), {"--config", config, "--import", incoming(first)});
-        b.start(QStringLiteral(TARNWICK_SERVICE_BIN), {"--config", config, "--import", incoming(second)});
+        a.start(QStringLiteral(TARNWICK_SERVICE_BIN), { "--config", config, "--import", incoming(first) });
+        b.start(QStringLiteral(TARNWICK_SERVICE_BIN), { "--config", config, "--import", incoming(second) });
         QVERIFY(a.waitForFinished(30000) && b.waitForFinished(30000));
         QVERIFY2(a.exitCode() == 0 && b.exitCode() == 0, a.readAll() + b.readAll());
 
         const QByteArray committed = readFile(config);
         QByteArrayList everything = backupsIn(QFileInfo(config).absolutePath()) << committed;
         std::sort(everything.begin(), everything.end());
-        QCOMPARE(everything, QByteArrayList({radiosDocument(0), first, second}));
+        QCOMPARE(everything, QByteArrayList({ radiosDocument(0), first, second }));
         QVERIFY(committed == first || committed == second);
     }
 }
@@ -340,8 +337,8 @@ void ImportTest::killedAtEveryStep()
         const QByteArray before = readFile(m_config);
         QByteArray next = radiosDocument(++document);
         next.append(64 * 1024, ' '); // a torn write would show
-        const Run killed = agentrun::runProgram(QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN),
-                                                {m_config, incoming(next), QString::number(step)});
+        const Run killed = agentrun::runProgram(
+            QStringLiteral(TARNWICK_IMPORT_INTERRUPTED_BIN), { m_config, incoming(next), QString::number(step) });
         QVERIFY(killed.finished);
         finished = killed.exitStatus == QProcess::NormalExit;
         QVERIFY2(finished ? killed.exitCode == 3 : true, killed.output.constData());
@@ -367,10 +364,14 @@ void ImportTest::refusesWhatIsNotARegularFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("folder") << "folder" << "it is not a regular file";
-    QTest::newRow("pipe nobody writes to") << "fifo" << "it is not a regular file";
-    QTest::newRow("endless device") << "/dev/zero" << "it is not a regular file";
-    QTest::newRow("one byte too large") << "large" << "it is larger than 4 MiB";
+    QTest::newRow("folder") << "folder"
+                            << "it is not a regular file";
+    QTest::newRow("pipe nobody writes to") << "fifo"
+                                           << "it is not a regular file";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "it is not a regular file";
+    QTest::newRow("one byte too large") << "large"
+                                        << "it is larger than 4 MiB";
 }
 
 void ImportTest::refusesWhatIsNotARegularFile()
@@ -388,10 +389,11 @@ void ImportTest::refusesWhatIsNotARegularFile()
     else if (kind == u"large")
         path = incoming(QByteArray(R"({"radios":[],"pad":")") + QByteArray(agent::maxDocumentBytes - 21, 'x') + "\"}");
 
-    const Run run = runService({"--config", m_config, "--import", path});
+    const Run run = runService({ "--config", m_config, "--import", path });
     QVERIFY(run.finished);
     QVERIFY2(run.exitCode == 1, run.output.constData());
-    QVERIFY2(QString::fromUtf8(run.output).contains(path + QStringLiteral(" cannot be imported: ") + expected), run.output.constData());
+    QVERIFY2(QString::fromUtf8(run.output).contains(path + QStringLiteral(" cannot be imported: ") + expected),
+        run.output.constData());
     QVERIFY2(run.elapsedMs < 5000, qPrintable(QString::number(run.elapsedMs)));
     QCOMPARE(snapshot(m_configDir), before);
 }
@@ -436,8 +438,8 @@ void ImportTest::modesIgnoreTheUmask()
     const QString document = incoming(radiosDocument(1));
     Run run;
     {
-        const Umask mask{mode_t(umask)};
-        run = runService({"--config", config, "--import", document});
+        const Umask mask { mode_t(umask) };
+        run = runService({ "--config", config, "--import", document });
     }
     QVERIFY2(run.exitCode == 0, run.output.constData());
 

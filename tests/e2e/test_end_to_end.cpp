@@ -1,7 +1,7 @@
 // The configurator with the real service executable and a simulated radio on loopback.
-#include "app/AppDelegate.h"
 #include "Modal.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,9 +25,9 @@ namespace {
 QString startRadio(QProcess &radio)
 {
     radio.start(QStringLiteral(TARNWICK_RADIO_SIM),
-                {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--name"), QStringLiteral("Shack"),
-                 QStringLiteral("--model"), QStringLiteral("FLEX-6700"), QStringLiteral("--serial"),
-                 QStringLiteral("1234-5678-9012-3456"), QStringLiteral("--callsign"), QStringLiteral("N5AC")});
+        { QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--name"), QStringLiteral("Shack"),
+            QStringLiteral("--model"), QStringLiteral("FLEX-6700"), QStringLiteral("--serial"),
+            QStringLiteral("1234-5678-9012-3456"), QStringLiteral("--callsign"), QStringLiteral("N5AC") });
     if (!radio.waitForStarted(20000))
         return {};
     QByteArray line;
@@ -60,7 +60,8 @@ void EndToEndTest::addARadioThenLeaveItOut()
     typeAndOk(QStringLiteral("  ") + address + QStringLiteral("\n"));
     delegate.addRadio();
     QVERIFY(saved.wait(30000));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
+    QCOMPARE(delegate.status->text(),
+        QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
 
     QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Shack"));
     QCOMPARE(delegate.values.value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6700"));
@@ -77,8 +78,11 @@ void EndToEndTest::addARadioThenLeaveItOut()
     // Leaving the radio out of discovery commits again, and the first configuration is backed up.
     delegate.enabledButton->click();
     QVERIFY(saved.wait(30000));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
-    QCOMPARE(configFile(test.configPath()).value(QStringLiteral("radios")).toArray().at(0)[QStringLiteral("enabled")].toBool(true), false);
+    QCOMPARE(delegate.status->text(),
+        QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
+    QCOMPARE(
+        configFile(test.configPath()).value(QStringLiteral("radios")).toArray().at(0)[QStringLiteral("enabled")].toBool(true),
+        false);
 
     const QDir backups(QFileInfo(test.configPath()).absolutePath() + QStringLiteral("/backups"));
     const QStringList kept = backups.entryList(QDir::Files);

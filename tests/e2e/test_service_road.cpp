@@ -1,12 +1,12 @@
 // The service button's whole road: the real action script run by bash against a
 // fake service manager that remembers what it was told, and the status monitor
 // reading that manager back into the window.
+#include "FixtureData.h"
+#include "TestPlaces.h"
 #include "app/AppDelegate.h"
 #include "app/ServiceButton.h"
-#include "FixtureData.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
-#include "TestPlaces.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -68,7 +68,8 @@ void ServiceRoadTest::enableThenDisable()
     qputenv("HOME", places.home.toUtf8());
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("PATH", (test.root() + QStringLiteral("/bin:") + qEnvironmentVariable("PATH")).toUtf8());
-    test.writeConfig(configText({complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788"))}));
+    test.writeConfig(
+        configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) }));
 
     AppDelegate delegate(places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
@@ -108,7 +109,7 @@ void ServiceRoadTest::enableThenDisable()
     // file; systemd starts only an enabled unit.
     QCOMPARE(delegate.serviceState->text(), systemd ? QStringLiteral("\u25CF Disabled") : QStringLiteral("\u25CF Stopped"));
     QCOMPARE(delegate.serviceStartup->text(),
-             systemd ? QStringLiteral("Automatic startup is not configured") : QStringLiteral("Configured to start at login"));
+        systemd ? QStringLiteral("Automatic startup is not configured") : QStringLiteral("Configured to start at login"));
     delegate.serviceTimer->stop();
 }
 

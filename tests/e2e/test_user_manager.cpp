@@ -1,9 +1,9 @@
 // The service button's road on Linux against a real systemd user manager, started
 // for the test in a private mount namespace: the real action script, the real
 // systemctl, and a stand-in service program that notes how it was started.
+#include "FixtureData.h"
 #include "app/AppDelegate.h"
 #include "app/ServiceButton.h"
-#include "FixtureData.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
 
@@ -38,7 +38,7 @@ const QString systemdProgram = QStringLiteral("/usr/lib/systemd/systemd");
 bool managerAnswers()
 {
     QProcess ask;
-    ask.start(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("show-environment")});
+    ask.start(QStringLiteral("systemctl"), { QStringLiteral("--user"), QStringLiteral("show-environment") });
     return ask.waitForFinished(20000) && ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0;
 }
 
@@ -54,8 +54,8 @@ QStringList recordedArguments(const QString &path)
 
 void UserManagerTest::initTestCase()
 {
-    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty() || !QFileInfo(systemdProgram).isExecutable()
-        || QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty())
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
+        || !QFileInfo(systemdProgram).isExecutable() || QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty())
         QSKIP("needs root, unshare and systemd to start a user manager of its own");
     m_home = m_root.path() + QStringLiteral("/home of Jo's \"box\"");
     const QString runtime = m_root.path() + QStringLiteral("/run");
@@ -72,13 +72,13 @@ void UserManagerTest::initTestCase()
     // systemd runs a user manager only on a system it booted; inside its own mount
     // namespace it is shown the sign of one, and nothing outside sees the change.
     m_manager.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_manager.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                                                QStringLiteral("sh"), QStringLiteral("-c"),
-                                                QStringLiteral("mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec %1 --user")
-                                                    .arg(systemdProgram)});
+    m_manager.start(QStringLiteral("unshare"),
+        { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("sh"),
+            QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec %1 --user").arg(systemdProgram) });
     QVERIFY(m_manager.waitForStarted(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime + QStringLiteral("/systemd/private")) || m_manager.state() == QProcess::NotRunning,
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo::exists(runtime + QStringLiteral("/systemd/private")) || m_manager.state() == QProcess::NotRunning, 20000);
     if (m_manager.state() == QProcess::NotRunning || !managerAnswers())
         QSKIP("a user manager could not be started here");
 }
@@ -102,12 +102,13 @@ void UserManagerTest::enableDisableRemove()
     places.systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     QVERIFY(QDir().mkpath(places.resources));
     QVERIFY(QFile::copy(QStringLiteral(TARNWICK_BUNDLE "/Contents/Resources/ManageService.command"),
-                        places.resource(QStringLiteral("ManageService.command"))));
+        places.resource(QStringLiteral("ManageService.command"))));
     const QString started = m_root.path() + QStringLiteral("/started");
     writeFile(places.resource(QStringLiteral("TarnwickPro")),
-              QStringLiteral("#!/bin/bash\nprintf '%s\\0' \"$0\" \"$@\" > '%1'\nexec sleep 600\n").arg(started).toUtf8());
+        QStringLiteral("#!/bin/bash\nprintf '%s\\0' \"$0\" \"$@\" > '%1'\nexec sleep 600\n").arg(started).toUtf8());
     QDir().mkpath(places.configFolder);
-    writeFile(places.configFile(), configText({complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788"))}));
+    writeFile(places.configFile(),
+        configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) }));
 
     AppDelegate delegate(places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
@@ -124,7 +125,8 @@ void UserManagerTest::enableDisableRemove()
     QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
     // systemd ran the installed copy with the configuration, through the blank and the quotes.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
-    QCOMPARE(recordedArguments(started), QStringList({places.installedServiceExecutable(), QStringLiteral("--config"), places.configFile()}));
+    QCOMPARE(recordedArguments(started),
+        QStringList({ places.installedServiceExecutable(), QStringLiteral("--config"), places.configFile() }));
 
     delegate.enableButton->click();
     QVERIFY(acted.wait(60000));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppDelegate.h"
-#include "platform/Json.h"
 #include "BuiltWindow.h"
 #include "FixtureData.h"
+#include "app/AppDelegate.h"
+#include "platform/Json.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -44,7 +44,7 @@ public:
             if (!modal || !modal->isVisible() || modal == m_answered)
                 return;
             m_answered = modal;
-            Shown seen{{}, delegate.status->text(), delegate.busy};
+            Shown seen { {}, delegate.status->text(), delegate.busy };
             for (const QLabel *label : modal->findChildren<QLabel *>())
                 if (!label->text().isEmpty())
                     seen.texts.append(label->text());

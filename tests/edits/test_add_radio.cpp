@@ -1,7 +1,7 @@
-#include "config/Adding.h"
 #include "EditsFixture.h"
 #include "Modal.h"
 #include "Render.h"
+#include "config/Adding.h"
 
 #include <QLineEdit>
 
@@ -63,28 +63,35 @@ void AddRadioTest::sameRadio_data()
     QTest::newRow("same address, other serial") << R"({"ipAddress": "192.168.1.20", "serialNumber": "2211-0070-8400-1100"})"
                                                 << "192.168.1.20" << serialA << true;
     QTest::newRow("address with leading zeros is another text")
-        << R"({"ipAddress": "192.168.1.20", "serialNumber": "2211-0070-8400-1100"})" << "192.168.001.020" << serialA << false;
-    QTest::newRow("address differs in case") << R"({"ipAddress": "radio.example", "serialNumber": "2"})" << "Radio.example"
-                                             << serialA << false;
-    QTest::newRow("address that is not a text") << R"({"ipAddress": 3232235796, "serialNumber": "2"})" << "3232235796"
-                                                << serialA << false;
+        << R"({"ipAddress": "192.168.1.20", "serialNumber": "2211-0070-8400-1100"})"
+        << "192.168.001.020" << serialA << false;
+    QTest::newRow("address differs in case") << R"({"ipAddress": "radio.example", "serialNumber": "2"})"
+                                             << "Radio.example" << serialA << false;
+    QTest::newRow("address that is not a text") << R"({"ipAddress": 3232235796, "serialNumber": "2"})"
+                                                << "3232235796" << serialA << false;
     QTest::newRow("other address, same serial") << R"({"ipAddress": "10.8.0.9", "serialNumber": "1019-4321-6600-7788"})"
                                                 << "192.168.1.20" << serialA << true;
-    QTest::newRow("no serial on either side") << R"({"ipAddress": "10.8.0.9"})" << "192.168.1.20" << R"({"name": "X"})" << true;
+    QTest::newRow("no serial on either side") << R"({"ipAddress": "10.8.0.9"})"
+                                              << "192.168.1.20"
+                                              << R"({"name": "X"})" << true;
     QTest::newRow("serial that is not a text counts as none") << R"({"ipAddress": "10.8.0.9", "serialNumber": 1019})"
-                                                              << "192.168.1.20" << R"({"serialNumber": null})" << true;
-    QTest::newRow("entry without, radio with") << R"({"ipAddress": "10.8.0.9"})" << "192.168.1.20" << serialA << false;
+                                                              << "192.168.1.20"
+                                                              << R"({"serialNumber": null})" << true;
+    QTest::newRow("entry without, radio with") << R"({"ipAddress": "10.8.0.9"})"
+                                               << "192.168.1.20" << serialA << false;
     QTest::newRow("entry with, radio without") << R"({"ipAddress": "10.8.0.9", "serialNumber": "1019-4321-6600-7788"})"
-                                               << "192.168.1.20" << R"({})" << false;
-    QTest::newRow("placeholder against a real serial")
-        << R"({"ipAddress": "10.8.0.9", "serialNumber": "0000-0000-0000-0000"})" << "192.168.1.20" << serialA << false;
-    QTest::newRow("placeholder against the placeholder")
-        << R"({"ipAddress": "10.8.0.9", "serialNumber": "0000-0000-0000-0000"})" << "192.168.1.20"
-        << R"({"serialNumber": "0000-0000-0000-0000"})" << true;
+                                               << "192.168.1.20"
+                                               << R"({})" << false;
+    QTest::newRow("placeholder against a real serial") << R"({"ipAddress": "10.8.0.9", "serialNumber": "0000-0000-0000-0000"})"
+                                                       << "192.168.1.20" << serialA << false;
+    QTest::newRow("placeholder against the placeholder") << R"({"ipAddress": "10.8.0.9", "serialNumber": "0000-0000-0000-0000"})"
+                                                         << "192.168.1.20"
+                                                         << R"({"serialNumber": "0000-0000-0000-0000"})" << true;
     QTest::newRow("canonically equivalent serials") << QStringLiteral(u"{\"serialNumber\": \"\u00C5-1\"}") << "192.168.1.20"
                                                     << QStringLiteral(u"{\"serialNumber\": \"A\u030A-1\"}") << true;
-    QTest::newRow("serials differ in case") << R"({"serialNumber": "ab-1"})" << "192.168.1.20" << R"({"serialNumber": "AB-1"})"
-                                            << false;
+    QTest::newRow("serials differ in case") << R"({"serialNumber": "ab-1"})"
+                                            << "192.168.1.20"
+                                            << R"({"serialNumber": "AB-1"})" << false;
 }
 
 void AddRadioTest::sameRadio()
@@ -106,17 +113,23 @@ void AddRadioTest::withRadio_data()
     QTest::newRow("first radio") << R"({"radios": []})" << radio << QStringLiteral(R"({"radios": [%1]})").arg(radio);
     QTest::newRow("last of three, other members kept")
         << R"({"owner": "club", "radios": [{"name": "A", "serialNumber": "1"}, {"name": "B", "serialNumber": "2"}]})" << radio
-        << QStringLiteral(R"({"owner": "club", "radios": [{"name": "A", "serialNumber": "1"}, {"name": "B", "serialNumber": "2"}, %1]})")
+        << QStringLiteral(
+               R"({"owner": "club", "radios": [{"name": "A", "serialNumber": "1"}, {"name": "B", "serialNumber": "2"}, %1]})")
                .arg(radio);
     QTest::newRow("already listed") << R"({"radios": [{"serialNumber": "1"}, {"ipAddress": "192.168.1.20"}]})" << radio
                                     << "listed";
-    QTest::newRow("probe failed") << R"({"radios": []})" << "fails" << "error: No radio answers";
-    QTest::newRow("probe failure comes before the draft") << "not json" << "fails" << "error: No radio answers";
+    QTest::newRow("probe failed") << R"({"radios": []})"
+                                  << "fails"
+                                  << "error: No radio answers";
+    QTest::newRow("probe failure comes before the draft") << "not json"
+                                                          << "fails"
+                                                          << "error: No radio answers";
     QTest::newRow("not JSON") << "{\"radios\": [" << radio << "error: JSONParseError";
     QTest::newRow("top level is an array") << R"([{"radios": []}])" << radio << "error: Invalid configuration";
     QTest::newRow("no radios") << R"({"broadcastIntervalMs": 3000})" << radio << "error: Invalid configuration";
     QTest::newRow("radios is an object") << R"({"radios": {}})" << radio << "error: Invalid configuration";
-    QTest::newRow("a radio that is not an object") << R"({"radios": [{}, "10.0.0.1"]})" << radio << "error: Invalid configuration";
+    QTest::newRow("a radio that is not an object")
+        << R"({"radios": [{}, "10.0.0.1"]})" << radio << "error: Invalid configuration";
 }
 
 void AddRadioTest::withRadio()
@@ -125,8 +138,9 @@ void AddRadioTest::withRadio()
     QFETCH(QString, probed);
     QFETCH(QString, expected);
 
-    const probe::Outcome outcome = probed == "fails" ? probe::Outcome(platform::Error{"No radio answers", 1, "No radio answers"})
-                                                     : probe::Outcome(object(probed));
+    const probe::Outcome outcome = probed == "fails"
+        ? probe::Outcome(platform::Error { "No radio answers", 1, "No radio answers" })
+        : probe::Outcome(object(probed));
     const adding::Outcome result = adding::withRadio(snapshot, QStringLiteral("192.168.1.20"), outcome);
     if (expected == "listed") {
         QVERIFY(std::holds_alternative<adding::AlreadyListed>(result));
@@ -147,19 +161,24 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("address");
-    QTest::newRow("blank, address, newline") << " 192.168.1.20\n" << "192.168.1.20";
+    QTest::newRow("blank, address, newline") << " 192.168.1.20\n"
+                                             << "192.168.1.20";
     QTest::newRow("tabs and no-break spaces") << QStringLiteral(u"\t\u00A0192.168.1.20 \t") << "192.168.1.20";
-    QTest::newRow("inner space kept") << " 10.8.0.2 x " << "10.8.0.2 x";
-    QTest::newRow("leading zeros kept") << "192.168.001.020" << "192.168.001.020";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("all blank") << "   " << "";
+    QTest::newRow("inner space kept") << " 10.8.0.2 x "
+                                      << "10.8.0.2 x";
+    QTest::newRow("leading zeros kept") << "192.168.001.020"
+                                        << "192.168.001.020";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("all blank") << "   "
+                               << "";
 }
 
 void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
 {
     QFETCH(QString, typed);
     QFETCH(QString, address);
-    BuiltWindow window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    BuiltWindow window(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
     window.service.holdProbes(); // no answer on file: each probe fails as a silent radio's does
     AppDelegate &delegate = window.open();
     const QString draft = delegate.editor;
@@ -183,20 +202,22 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
     });
     window.button(QStringLiteral("Add Radio\u2026"))->click();
 
-    QCOMPARE(texts, (QStringList{"Add Radio", QStringLiteral(u"Connect your VPN and enter the radio\u2019s IP address. "
-                                                             u"Its details will be read automatically.")}));
+    QCOMPARE(texts,
+        (QStringList { "Add Radio",
+            QStringLiteral(u"Connect your VPN and enter the radio\u2019s IP address. "
+                           u"Its details will be read automatically.") }));
     QCOMPARE(placeholder, QStringLiteral("Radio IPv4 address"));
     QCOMPARE(delegate.status->text(), reading(address));
     QVERIFY(delegate.busy);
     QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
-    QCOMPARE(window.service.calls(), (QList<QStringList>{{"--discover", address}}));
+    QCOMPARE(window.service.calls(), (QList<QStringList> { { "--discover", address } }));
 
     QSignalSpy finished(&delegate, &AppDelegate::discoveryFinished);
     ModalWatch watch(delegate);
     window.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     // Whatever was typed, the probe's outcome decides.
-    QCOMPARE(watch.texts(), QList<QStringList>{{"No radio answers at " + address + "\n"}});
+    QCOMPARE(watch.texts(), QList<QStringList> { { "No radio answers at " + address + "\n" } });
     QCOMPARE(watch.shown().first().status, reading(address));
     QVERIFY(!watch.shown().first().busy);
     QCOMPARE(delegate.status->text(), discoveryFailed);
@@ -230,21 +251,23 @@ void AddRadioTest::outcomes_data()
     QTest::addColumn<QString>("status"); // afterwards, when a dialog was shown
 
     const QString other = complete("Portable", "10.8.0.35", "2211-0070-8400-1100");
-    QTest::newRow("first radio") << configText({}) << shack << "" << "";
-    QTest::newRow("after another, other members kept") << configText({other}) << shack << "" << "";
-    QTest::newRow("listed at the address")
-        << configText({other, complete("Old", "10.8.0.21", "9999-0000-0000-0001")}) << shack
-        << "This radio is already in the configuration." << reading("10.8.0.21");
-    QTest::newRow("listed by its serial")
-        << configText({complete("Moved", "10.8.0.99", "1019-4321-6600-7788")}) << shack
-        << "This radio is already in the configuration." << reading("10.8.0.21");
+    QTest::newRow("first radio") << configText({}) << shack << ""
+                                 << "";
+    QTest::newRow("after another, other members kept") << configText({ other }) << shack << ""
+                                                       << "";
+    QTest::newRow("listed at the address") << configText({ other, complete("Old", "10.8.0.21", "9999-0000-0000-0001") }) << shack
+                                           << "This radio is already in the configuration." << reading("10.8.0.21");
+    QTest::newRow("listed by its serial") << configText({ complete("Moved", "10.8.0.99", "1019-4321-6600-7788") }) << shack
+                                          << "This radio is already in the configuration." << reading("10.8.0.21");
     QTest::newRow("draft without radios") << QByteArray(R"({"broadcastIntervalMs": 3000})") << shack << invalidConfiguration
                                           << discoveryFailed;
     QTest::newRow("draft is an array") << QByteArray(R"([{"radios": []}])") << shack << invalidConfiguration << discoveryFailed;
     QTest::newRow("draft is not JSON") << QByteArray(R"({"radios": [)") << shack
                                        << std::get<platform::Error>(platform::parseJson(R"({"radios": [)")).localizedDescription()
                                        << discoveryFailed;
-    QTest::newRow("radio does not answer") << configText({other}) << "" << "No radio answers at 10.8.0.21\n" << discoveryFailed;
+    QTest::newRow("radio does not answer") << configText({ other }) << ""
+                                           << "No radio answers at 10.8.0.21\n"
+                                           << discoveryFailed;
 }
 
 void AddRadioTest::outcomes()
@@ -266,10 +289,10 @@ void AddRadioTest::outcomes()
     delegate.addRadio();
     ModalWatch watch(delegate);
     QVERIFY(discovered.wait(20000));
-    QCOMPARE(window.service.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(window.service.probedAddresses(), QStringList { "10.8.0.21" });
 
     if (!dialog.isEmpty()) {
-        QCOMPARE(watch.texts(), QList<QStringList>{{dialog}});
+        QCOMPARE(watch.texts(), QList<QStringList> { { dialog } });
         QCOMPARE(watch.shown().first().status, reading("10.8.0.21"));
         QCOMPARE(delegate.status->text(), status);
         QCOMPARE(delegate.editor, draft);
@@ -299,7 +322,7 @@ void AddRadioTest::draftChangedDuringTheProbe_data()
 void AddRadioTest::draftChangedDuringTheProbe()
 {
     QFETCH(bool, changed);
-    const QByteArray file = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
+    const QByteArray file = configText({ complete("Portable", "10.8.0.35", "2211-0070-8400-1100") });
     BuiltWindow window(file);
     window.service.answer("10.8.0.21", shack);
     window.service.holdProbes();
@@ -320,7 +343,7 @@ void AddRadioTest::draftChangedDuringTheProbe()
     window.service.releaseProbes();
     QVERIFY(discovered.wait(20000));
     if (changed) {
-        QCOMPARE(watch.texts(), QList<QStringList>{{"The draft changed. Please discover again."}});
+        QCOMPARE(watch.texts(), QList<QStringList> { { "The draft changed. Please discover again." } });
         QVERIFY(!watch.shown().first().busy);
         QCOMPARE(delegate.editor.toUtf8(), reloaded);
         QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
@@ -335,5 +358,5 @@ void AddRadioTest::draftChangedDuringTheProbe()
 }
 
 QTEST_MAIN(AddRadioTest)
-#include "test_add_radio.moc"
 #include "platform/Json.h"
+#include "test_add_radio.moc"

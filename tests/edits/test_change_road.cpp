@@ -1,7 +1,6 @@
 #include "EditsFixture.h"
 #include "Modal.h"
 
-
 using namespace edits;
 
 // The whole road of a change, as the user takes it: Add Radio…, the address, the radio's
@@ -15,7 +14,7 @@ private slots:
 
 void ChangeRoadTest::addedRadioIsCommitted()
 {
-    const QByteArray file = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
+    const QByteArray file = configText({ complete("Portable", "10.8.0.35", "2211-0070-8400-1100") });
     BuiltWindow window(file);
     const QString details = QStringLiteral(R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
         "callsign": "G4TWK", "version": "3.7.4", "ipAddress": "10.8.0.21", "enabled": true, "nickname": "big rig"})");
@@ -30,7 +29,7 @@ void ChangeRoadTest::addedRadioIsCommitted()
     QVERIFY(delegate.busy);
 
     QVERIFY(discovered.wait(20000));
-    QCOMPARE(window.radioNames(), (QStringList{"Portable", "Shack"}));
+    QCOMPARE(window.radioNames(), (QStringList { "Portable", "Shack" }));
     QCOMPARE(delegate.status->text(), checking);
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
@@ -39,8 +38,8 @@ void ChangeRoadTest::addedRadioIsCommitted()
     // One probe for the new radio; the check asks no radio whose details are on record.
     const QList<QStringList> calls = window.service.calls();
     QCOMPARE(calls.size(), 2);
-    QCOMPARE(calls[0], (QStringList{"--discover", "10.8.0.21"}));
-    QCOMPARE(calls[1].mid(0, 3), (QStringList{"--config", window.test.configPath(), "--import"}));
+    QCOMPARE(calls[0], (QStringList { "--discover", "10.8.0.21" }));
+    QCOMPARE(calls[1].mid(0, 3), (QStringList { "--config", window.test.configPath(), "--import" }));
     QVERIFY(!QFileInfo::exists(calls[1].value(3))); // the document handed over is gone
 
     platform::JsonObject expected = parsedObject(file);
@@ -53,5 +52,5 @@ void ChangeRoadTest::addedRadioIsCommitted()
 }
 
 QTEST_MAIN(ChangeRoadTest)
-#include "test_change_road.moc"
 #include "platform/Json.h"
+#include "test_change_road.moc"

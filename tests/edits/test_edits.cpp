@@ -31,17 +31,18 @@ namespace {
 // An entry with members the configurator does not know, beside a radio on record.
 QByteArray twoRadios()
 {
-    return configText({QStringLiteral(R"({"ipAddress": "10.8.0.21", "name": "Shack", "model": "FLEX-6600",
+    return configText({ QStringLiteral(R"({"ipAddress": "10.8.0.21", "name": "Shack", "model": "FLEX-6600",
         "serialNumber": "1019-4321-6600-7788", "callsign": "G4TWK", "version": "3.7.4", "enabled": true,
         "antenna": {"kind": "dipole", "bands": [40, 20]}, "zone": 14})"),
-                       complete("Portable", "10.8.0.35", "2211-0070-8400-1100", false)});
+        complete("Portable", "10.8.0.35", "2211-0070-8400-1100", false) });
 }
 
 QStringList radiosNamed(const QStringList &names)
 {
     QStringList radios;
     for (int index = 0; index < names.size(); ++index)
-        radios.append(complete(names[index], QStringLiteral("10.8.0.%1").arg(index + 1), QStringLiteral("1000-0000-0000-%1").arg(index)));
+        radios.append(
+            complete(names[index], QStringLiteral("10.8.0.%1").arg(index + 1), QStringLiteral("1000-0000-0000-%1").arg(index)));
     return radios;
 }
 
@@ -90,8 +91,8 @@ void EditsTest::toggleWritesOnlyEnabled()
 void EditsTest::numbersSurviveAToggle_data()
 {
     QTest::addColumn<QByteArray>("number");
-    for (const char *number : {"18446744073709551615", "123456789012345678901234567890", "-9223372036854775809", "-42", "-0.0",
-                               "-0", "1.0", "1e2", "1E+2", "0.1", "2.50", "6.02e-23"})
+    for (const char *number : { "18446744073709551615", "123456789012345678901234567890", "-9223372036854775809", "-42", "-0.0",
+             "-0", "1.0", "1e2", "1E+2", "0.1", "2.50", "6.02e-23" })
         QTest::newRow(number) << QByteArray(number);
 }
 
@@ -126,11 +127,11 @@ void EditsTest::removalKeepsTheRow_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("selected");
 
-    const QStringList five{"A", "B", "C", "D", "E"};
-    QTest::newRow("third of five") << five << 2 << QStringList{"A", "B", "D", "E"} << 2;
-    QTest::newRow("last of five") << five << 4 << QStringList{"A", "B", "C", "D"} << 3;
-    QTest::newRow("first of five") << five << 0 << QStringList{"B", "C", "D", "E"} << 0;
-    QTest::newRow("the only radio") << QStringList{"A"} << 0 << QStringList{} << -1;
+    const QStringList five { "A", "B", "C", "D", "E" };
+    QTest::newRow("third of five") << five << 2 << QStringList { "A", "B", "D", "E" } << 2;
+    QTest::newRow("last of five") << five << 4 << QStringList { "A", "B", "C", "D" } << 3;
+    QTest::newRow("first of five") << five << 0 << QStringList { "B", "C", "D", "E" } << 0;
+    QTest::newRow("the only radio") << QStringList { "A" } << 0 << QStringList {} << -1;
 }
 
 void EditsTest::removalKeepsTheRow()
@@ -163,7 +164,7 @@ void EditsTest::removalKeepsTheRow()
 void EditsTest::nothingHappensWhileBusy_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char *action : {"toggle", "remove", "delete config", "add", "import"})
+    for (const char *action : { "toggle", "remove", "delete config", "add", "import" })
         QTest::newRow(action) << QString::fromLatin1(action);
 }
 
@@ -171,9 +172,9 @@ void EditsTest::nothingHappensWhileBusy()
 {
     QFETCH(QString, action);
     // A save is held while it reads the third radio's details: that is what keeps the gate closed.
-    BuiltWindow window(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
-                                   complete("Portable", "10.8.0.35", "2211-0070-8400-1100"),
-                                   R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})"}));
+    BuiltWindow window(configText(
+        { complete("Shack", "10.8.0.21", "1019-4321-6600-7788"), complete("Portable", "10.8.0.35", "2211-0070-8400-1100"),
+            R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})" }));
     window.service.answer("10.8.0.40", R"({"name": "Club", "serialNumber": "3300-1111-6400-0001", "version": "3.7.4"})");
     window.service.holdProbes();
     AppDelegate &delegate = window.open();
@@ -271,8 +272,8 @@ void EditsTest::deleteConfig()
     QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
     accept ? pressOk() : pressCancel();
     window.button("Delete Config")->click();
-    QCOMPARE(lastDialogTexts(), (QStringList{"Delete configuration?", "This will remove all configured radios immediately.",
-                                             "Are you sure?"}));
+    QCOMPARE(lastDialogTexts(),
+        (QStringList { "Delete configuration?", "This will remove all configured radios immediately.", "Are you sure?" }));
     if (!accept) {
         QCOMPARE(delegate.editor, draft);
         QCOMPARE(delegate.entries.size(), 2);
@@ -292,5 +293,5 @@ void EditsTest::deleteConfig()
 }
 
 QTEST_MAIN(EditsTest)
-#include "test_edits.moc"
 #include "platform/Json.h"
+#include "test_edits.moc"

@@ -42,8 +42,8 @@ void answerPanel(PanelSeen &seen, const QString &path, std::function<void()> aft
         auto *panel = qobject_cast<QFileDialog *>(modal);
         if (!panel)
             qFatal("the modal window is not the open panel");
-        seen = {true, panel->windowTitle(), panel->fileMode(), !panel->testOption(QFileDialog::DontUseNativeDialog),
-                panel->nameFilters()};
+        seen = { true, panel->windowTitle(), panel->fileMode(), !panel->testOption(QFileDialog::DontUseNativeDialog),
+            panel->nameFilters() };
         if (path.isEmpty()) {
             saveRendering(panel, "import-panel");
             panel->reject();
@@ -64,7 +64,7 @@ QString importFile(const BuiltWindow &window, const QByteArray &bytes)
     return path;
 }
 
-const QByteArray previous = configText({complete("Portable", "10.8.0.35", "2211-0070-8400-1100")});
+const QByteArray previous = configText({ complete("Portable", "10.8.0.35", "2211-0070-8400-1100") });
 
 } // namespace
 
@@ -91,20 +91,25 @@ void ImportTest::panelCancelledChangesNothing()
 void ImportTest::refusedFiles_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: the file is gone by the time it is read
-    QTest::addColumn<QString>("message");    // a pattern for the whole title
-    QTest::addColumn<bool>("fifo");          // the chosen path is a named pipe nobody writes to
+    QTest::addColumn<QString>("message"); // a pattern for the whole title
+    QTest::addColumn<bool>("fifo"); // the chosen path is a named pipe nobody writes to
 
-    const QString invalid = QRegularExpression::escape(QStringLiteral("Cannot read file: Error Domain=Invalid configuration Code=1 \"")
-                                                       + invalidConfiguration + "\"");
+    const QString invalid = QRegularExpression::escape(
+        QStringLiteral("Cannot read file: Error Domain=Invalid configuration Code=1 \"") + invalidConfiguration + "\"");
     QTest::newRow("top level is an array") << QByteArray(R"([{"radios": []}])") << "^" + invalid + "$" << false;
     QTest::newRow("empty object") << QByteArray("{}") << "^" + invalid + "$" << false;
-    QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})") << "^" + invalid + "$" << false;
+    QTest::newRow("object without radios") << QByteArray(R"({"broadcastIntervalMs": 3000, "owner": "club"})")
+                                           << "^" + invalid + "$" << false;
     QTest::newRow("a radio that is not an object") << QByteArray(R"({"radios": [{}, 7]})") << "^" + invalid + "$" << false;
     QTest::newRow("not JSON") << QByteArray("radios = 10.8.0.21\n")
-                              << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)" << false;
-    QTest::newRow("a raw control character") << QByteArray("{\"radios\": [{\"name\": \"a\x01" "b\"}]}")
-                                             << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)" << false;
-    QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)" << false;
+                              << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)"
+                              << false;
+    QTest::newRow("a raw control character")
+        << QByteArray("{\"radios\": [{\"name\": \"a\x01"
+                      "b\"}]}")
+        << R"(^Cannot read file: Error Domain=JSONParseError Code=\d+ "JSON text is not valid: .+"$)" << false;
+    QTest::newRow("file cannot be read") << QByteArray() << R"(^Cannot read file: Error Domain=QFileDevice Code=\d+ ".+"$)"
+                                         << false;
     QTest::newRow("a named pipe") << QByteArray("{}") << R"(^Cannot read file: Error Domain=Not a regular file Code=1 ".+"$)"
                                   << true;
     const QByteArray huge = QByteArray(R"({"radios": [], "pad": ")") + QByteArray(document::maxBytes, 'x') + "\"}";
@@ -159,8 +164,7 @@ void ImportTest::importedDocumentReplacesTheDraft_data()
         << QByteArray(R"({"owner": "contest group", "radios": [
              {"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true, "antenna": "beam"},
              {"ipAddress": "10.8.0.35", "name": "Portable"}]})")
-        << QStringList{"10.8.0.21", "10.8.0.35"}
-        << QByteArray(R"({"owner": "contest group", "radios": [
+        << QStringList { "10.8.0.21", "10.8.0.35" } << QByteArray(R"({"owner": "contest group", "radios": [
              {"ipAddress": "10.8.0.21", "name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
               "callsign": "G4TWK", "version": "3.7.4", "enabled": true, "antenna": "beam"},
              {"ipAddress": "10.8.0.35", "name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
@@ -168,8 +172,8 @@ void ImportTest::importedDocumentReplacesTheDraft_data()
     const QByteArray onRecord = QStringLiteral(R"({"radios": [%1], "notes": {"by": "G4TWK"}})")
                                     .arg(complete("Club", "10.8.0.40", "3300-1111-6400-0001"))
                                     .toUtf8();
-    QTest::newRow("all on record, no radio asked") << onRecord << QStringList{} << onRecord;
-    QTest::newRow("no radios") << QByteArray(R"({"radios": [], "owner": "nobody"})") << QStringList{}
+    QTest::newRow("all on record, no radio asked") << onRecord << QStringList {} << onRecord;
+    QTest::newRow("no radios") << QByteArray(R"({"radios": [], "owner": "nobody"})") << QStringList {}
                                << QByteArray(R"({"owner": "nobody", "radios": []})");
 }
 
@@ -218,9 +222,10 @@ void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
     ModalWatch watch(delegate);
     QVERIFY(finished.wait(20000));
 
-    QCOMPARE(watch.texts(), QList<QStringList>{{QStringLiteral(u"Cannot save until radio details are resolved: The operation "
-                                                               u"couldn\u2019t be completed. (Radio serial does not match at "
-                                                               u"10.8.0.21 error 1.)")}});
+    QCOMPARE(watch.texts(),
+        QList<QStringList> { { QStringLiteral(u"Cannot save until radio details are resolved: The operation "
+                                              u"couldn\u2019t be completed. (Radio serial does not match at "
+                                              u"10.8.0.21 error 1.)") } });
     QCOMPARE(delegate.editor.toUtf8(), previous);
     QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.35"));
     QCOMPARE(delegate.status->text(), notSaved);

@@ -196,8 +196,7 @@ void InstallTest::debianPackageDeclaresItsDependencies()
     QVERIFY2(info.status == 0, qPrintable(info.output));
     const QRegularExpression dependsLine(QStringLiteral("^ Depends: (.*)$"), QRegularExpression::MultilineOption);
     const QString depends = dependsLine.match(info.output).captured(1);
-    for (const char *package :
-        { "libqt6widgets6", "libqt6network6", "libqt6core6", "libc6", "qt6-qpa-plugins" })
+    for (const char *package : { "libqt6widgets6", "libqt6network6", "libqt6core6", "libc6", "qt6-qpa-plugins" })
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(info.output));
     QVERIFY2(info.output.contains(QStringLiteral(" Version: ") + identifiers::version()), qPrintable(info.output));
 

@@ -62,8 +62,7 @@ void PlatformTest::processJoinsOutputAndReportsStatus_data()
     QTest::newRow("both streams in one") << QStringLiteral("echo out; echo err >&2; echo out2") << 0
                                          << QStringLiteral("out\nerr\nout2\n");
     QTest::newRow("exit status") << QStringLiteral("printf x; exit 3") << 3 << QStringLiteral("x");
-    QTest::newRow("invalid UTF-8 replaced") << QStringLiteral("printf 'a\\xffb\\xc3'") << 0
-                                            << QStringLiteral("a\uFFFDb\uFFFD");
+    QTest::newRow("invalid UTF-8 replaced") << QStringLiteral("printf 'a\\xffb\\xc3'") << 0 << QStringLiteral("a\uFFFDb\uFFFD");
     QTest::newRow("more than a pipe holds") << QStringLiteral("head -c 300000 /dev/zero | tr '\\0' y") << 0
                                             << QString(300000, QLatin1Char('y'));
     // The child's own exit is not the end of its output: what it started may still be writing.
@@ -77,7 +76,7 @@ void PlatformTest::processJoinsOutputAndReportsStatus_data()
 void PlatformTest::processJoinsOutputAndReportsStatus()
 {
     QFETCH(QString, script);
-    const auto run = platform::runProcess(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script});
+    const auto run = platform::runProcess(QStringLiteral("/bin/bash"), { QStringLiteral("-c"), script });
     QVERIFY(std::holds_alternative<platform::ProcessOutput>(run));
     const auto &ran = std::get<platform::ProcessOutput>(run);
     QTEST(ran.status, "status");
@@ -96,7 +95,7 @@ void PlatformTest::errorForms()
     const platform::Error own = platform::Error::message(QStringLiteral("Invalid configuration"));
     QVERIFY(own.localizedDescription().contains(QStringLiteral("Invalid configuration")));
     QCOMPARE(own.printed(), QStringLiteral("Error Domain=Invalid configuration Code=1 \"%1\"").arg(own.localizedDescription()));
-    const platform::Error described{QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file")};
+    const platform::Error described { QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file") };
     QCOMPARE(described.localizedDescription(), QStringLiteral("No such file"));
     QCOMPARE(described.printed(), QStringLiteral("Error Domain=QFileDevice Code=5 \"No such file\""));
 }

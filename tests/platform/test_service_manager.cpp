@@ -22,7 +22,7 @@ namespace {
 
 std::optional<ProcessOutput> said(int status, const char *output)
 {
-    return ProcessOutput{status, QString::fromUtf8(output)};
+    return ProcessOutput { status, QString::fromUtf8(output) };
 }
 
 void columns()
@@ -51,26 +51,33 @@ void ServiceManagerTest::systemctl_data()
 {
     columns();
     using S = ServiceState;
-    QTest::newRow("running and enabled") << said(0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n")
+    QTest::newRow("running and enabled") << said(
+        0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n")
                                          << true << S::Running << true;
     QTest::newRow("running from a unit file since removed")
         << said(0, "LoadState=not-found\nActiveState=active\nSubState=running\nUnitFileState=\n") << false << S::Running << false;
     QTest::newRow("active, but its process has exited")
-        << said(0, "LoadState=loaded\nActiveState=active\nSubState=exited\nUnitFileState=enabled\n") << true << S::LoadedNotRunning << true;
+        << said(0, "LoadState=loaded\nActiveState=active\nSubState=exited\nUnitFileState=enabled\n") << true
+        << S::LoadedNotRunning << true;
     QTest::newRow("waiting to restart after a crash")
         << said(0, "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nUnitFileState=enabled\n") << true
         << S::LoadedNotRunning << true;
-    QTest::newRow("stopping") << said(0, "LoadState=loaded\nActiveState=deactivating\nSubState=stop-sigterm\nUnitFileState=disabled\n")
+    QTest::newRow("stopping") << said(
+        0, "LoadState=loaded\nActiveState=deactivating\nSubState=stop-sigterm\nUnitFileState=disabled\n")
                               << true << S::LoadedNotRunning << false;
-    QTest::newRow("stopped by disable") << said(0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n")
+    QTest::newRow("stopped by disable") << said(
+        0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n")
                                         << true << S::NotLoaded << false;
-    QTest::newRow("given up after failing") << said(0, "LoadState=loaded\nActiveState=failed\nSubState=failed\nUnitFileState=enabled\n")
+    QTest::newRow("given up after failing") << said(
+        0, "LoadState=loaded\nActiveState=failed\nSubState=failed\nUnitFileState=enabled\n")
                                             << true << S::NotLoaded << true;
     QTest::newRow("masked") << said(0, "LoadState=masked\nActiveState=inactive\nSubState=dead\nUnitFileState=masked\n") << true
                             << S::NotLoaded << false;
     QTest::newRow("enabled for this boot only counts as not set up")
-        << said(0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=enabled-runtime\n") << true << S::NotLoaded << false;
-    QTest::newRow("states compare exactly") << said(0, "LoadState=loaded\nActiveState=Active\nSubState=Running\nUnitFileState=Enabled\n")
+        << said(0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=enabled-runtime\n") << true
+        << S::NotLoaded << false;
+    QTest::newRow("states compare exactly") << said(
+        0, "LoadState=loaded\nActiveState=Active\nSubState=Running\nUnitFileState=Enabled\n")
                                             << true << S::LoadedNotRunning << false;
     QTest::newRow("no user manager") << said(1, "Failed to connect to bus: No medium found\n") << true << S::Unavailable << false;
     QTest::newRow("an answer without the states") << said(0, "Unknown property\n") << true << S::Unavailable << false;
@@ -89,9 +96,10 @@ void ServiceManagerTest::launchctl_data()
     QTest::newRow("running") << said(0, "gui/501/x = {\n\tstate = running\n}\n") << false << S::Running << false;
     QTest::newRow("running is found case-sensitively") << said(0, "State = Running\n") << true << S::LoadedNotRunning << true;
     QTest::newRow("not found") << said(113, "Could not find service \"x\" in domain for port\n") << true << S::NotLoaded << true;
-    QTest::newRow("not found, older wording") << said(113, "Could not find specified service\n") << false << S::NotLoaded << false;
-    QTest::newRow("the not-found text with success is loaded") << said(0, "Could not find service\n") << false << S::LoadedNotRunning
-                                                               << false;
+    QTest::newRow("not found, older wording")
+        << said(113, "Could not find specified service\n") << false << S::NotLoaded << false;
+    QTest::newRow("the not-found text with success is loaded")
+        << said(0, "Could not find service\n") << false << S::LoadedNotRunning << false;
     QTest::newRow("refused") << said(5, "Operation not permitted\n") << true << S::Unavailable << true;
     QTest::newRow("launchctl cannot be started") << std::optional<ProcessOutput>() << true << S::Unavailable << true;
 }

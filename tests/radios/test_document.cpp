@@ -173,10 +173,12 @@ void DocumentTest::numbersSurviveARewrite()
     QFETCH(QByteArray, written);
 
     // At the top level and deep inside an entry, as a rewrite carries them.
-    const platform::JsonValue document = parsed(R"({"broadcastIntervalMs": )" + read + R"(, "radios": [{"relay": {"port": )" + read + "}}]}");
+    const platform::JsonValue document
+        = parsed(R"({"broadcastIntervalMs": )" + read + R"(, "radios": [{"relay": {"port": )" + read + "}}]}");
     const std::optional<QString> text = document::draftText(document);
     QVERIFY(text);
-    QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": ") + QString::fromUtf8(written) + QLatin1Char(',')), qPrintable(*text));
+    QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": ") + QString::fromUtf8(written) + QLatin1Char(',')),
+        qPrintable(*text));
     QVERIFY2(text->contains(QStringLiteral("\"port\": ") + QString::fromUtf8(written) + QLatin1Char('\n')), qPrintable(*text));
     QCOMPARE(parsed(text->toUtf8()), document);
 }
@@ -222,8 +224,8 @@ void DocumentTest::stringsAreWrittenAsBefore()
     for (char16_t unit = 1; unit < 0x80; ++unit)
         every += QChar(unit);
     every += QStringLiteral(u"\u00e9\u2028\u2029\ufeff\U0001F600\u25cf");
-    const QByteArray ours = platform::writeJson(platform::JsonArray{every}, platform::JsonLayout::Compact).value();
-    QCOMPARE(ours, QJsonDocument(QJsonArray{every}).toJson(QJsonDocument::Compact));
+    const QByteArray ours = platform::writeJson(platform::JsonArray { every }, platform::JsonLayout::Compact).value();
+    QCOMPARE(ours, QJsonDocument(QJsonArray { every }).toJson(QJsonDocument::Compact));
     QCOMPARE(parsed(ours).toArray().at(0).toString(), every);
 }
 
@@ -234,7 +236,9 @@ void DocumentTest::nonJsonIsRefused_data()
     QTest::addColumn<bool>("json");
 
     QTest::newRow("raw tab in a string") << QByteArray("\"a\tb\"") << false;
-    QTest::newRow("raw control character") << QByteArray("\"a\x01" "b\"") << false;
+    QTest::newRow("raw control character") << QByteArray("\"a\x01"
+                                                         "b\"")
+                                           << false;
     QTest::newRow("raw line feed") << QByteArray("\"a\nb\"") << false;
     QTest::newRow("raw NUL") << QByteArray("\"a\0b\"", 5) << false;
     QTest::newRow("fraction without leading digit") << QByteArray(".5") << false;
@@ -291,7 +295,7 @@ void DocumentTest::emptyDocumentHasItsTwoMembers()
     QVERIFY(text);
     QVERIFY2(text->contains(QStringLiteral("\"broadcastIntervalMs\": 3000,")), qPrintable(*text));
     const platform::JsonObject reread = parsed(text->toUtf8()).toObject();
-    QCOMPARE(reread.keys(), QStringList({QStringLiteral("broadcastIntervalMs"), QStringLiteral("radios")}));
+    QCOMPARE(reread.keys(), QStringList({ QStringLiteral("broadcastIntervalMs"), QStringLiteral("radios") }));
     QCOMPARE(reread.value("radios"), platform::JsonValue(platform::JsonArray()));
     QCOMPARE(document::usableRadios(reread)->size(), 0);
 }

@@ -1,10 +1,10 @@
+#include "Modal.h"
+#include "Render.h"
+#include "TestPlaces.h"
 #include "app/AppDelegate.h"
 #include "app/RadioList.h"
 #include "app/ServiceButton.h"
 #include "config/Document.h"
-#include "Modal.h"
-#include "Render.h"
-#include "TestPlaces.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -62,7 +62,7 @@ const QString noRadiosTip = QStringLiteral("Add or import a radio before enablin
 // timer stopped so that no later check touches the service button.
 struct Launched {
     TestPlaces test;
-    AppDelegate d{test.places};
+    AppDelegate d { test.places };
 
     Launched()
     {
@@ -80,14 +80,11 @@ struct Launched {
 
     int rows() const { return d.table->model()->rowCount(); }
     QString title(int row) const { return d.table->model()->index(row, 0).data(Qt::DisplayRole).toString(); }
-    QString detail(int row) const
-    {
-        return d.table->model()->index(row, 0).data(RadioListModel::DetailLineRole).toString();
-    }
+    QString detail(int row) const { return d.table->model()->index(row, 0).data(RadioListModel::DetailLineRole).toString(); }
     QStringList fields() const
     {
         QStringList shown;
-        for (const char *key : {"model", "ipAddress", "serialNumber", "callsign", "version"})
+        for (const char *key : { "model", "ipAddress", "serialNumber", "callsign", "version" })
             shown.append(d.values.value(QString::fromLatin1(key))->text());
         return shown;
     }
@@ -98,11 +95,10 @@ QByteArray radios(int count)
 {
     platform::JsonArray list;
     for (int i = 0; i < count; ++i)
-        list.append(platform::JsonObject{{"name", QStringLiteral("Radio %1").arg(i)},
-                                {"ipAddress", QStringLiteral("10.8.%1.%2").arg(i / 250).arg(i % 250 + 1)},
-                                {"serialNumber", QStringLiteral("1000-0000-0000-%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                {"enabled", i % 2 == 0}});
-    return *platform::writeJson(platform::JsonObject{{"broadcastIntervalMs", 3000}, {"radios", list}});
+        list.append(platform::JsonObject { { "name", QStringLiteral("Radio %1").arg(i) },
+            { "ipAddress", QStringLiteral("10.8.%1.%2").arg(i / 250).arg(i % 250 + 1) },
+            { "serialNumber", QStringLiteral("1000-0000-0000-%1").arg(i, 4, 10, QLatin1Char('0')) }, { "enabled", i % 2 == 0 } });
+    return *platform::writeJson(platform::JsonObject { { "broadcastIntervalMs", 3000 }, { "radios", list } });
 }
 
 QString emptyDocumentText()
@@ -208,29 +204,40 @@ void RadioListTest::oneEntryShown_data()
     QTest::addColumn<QStringList>("fields"); // model, IP address, serial number, callsign, firmware
     QTest::addColumn<bool>("checked");
 
-    QTest::newRow("every member")
-        << QByteArray(R"({"name": "Shack 6600", "model": "FLEX-6600", "ipAddress": "10.8.0.20", "serialNumber": "1219-4107-6600-7718",
+    QTest::newRow("every member") << QByteArray(
+        R"({"name": "Shack 6600", "model": "FLEX-6600", "ipAddress": "10.8.0.20", "serialNumber": "1219-4107-6600-7718",
                           "callsign": "W1AW", "version": "3.5.8.100", "enabled": true})")
-        << "Shack 6600" << "10.8.0.20  \u00b7  Enabled" << "Shack 6600"
-        << QStringList{"FLEX-6600", "10.8.0.20", "1219-4107-6600-7718", "W1AW", "3.5.8.100"} << true;
+                                  << "Shack 6600"
+                                  << "10.8.0.20  \u00b7  Enabled"
+                                  << "Shack 6600"
+                                  << QStringList { "FLEX-6600", "10.8.0.20", "1219-4107-6600-7718", "W1AW", "3.5.8.100" } << true;
     QTest::newRow("no name") << QByteArray(R"({"ipAddress": "10.8.0.21", "enabled": false})") << "Radio"
-                             << "10.8.0.21  \u00b7  Disabled" << "Select a radio" << QStringList{dash, "10.8.0.21", dash, dash, dash} << false;
-    QTest::newRow("no address") << QByteArray(R"({"name": "Portable", "enabled": true})") << "Portable" << "  \u00b7  Enabled"
+                             << "10.8.0.21  \u00b7  Disabled"
+                             << "Select a radio" << QStringList { dash, "10.8.0.21", dash, dash, dash } << false;
+    QTest::newRow("no address") << QByteArray(R"({"name": "Portable", "enabled": true})") << "Portable"
+                                << "  \u00b7  Enabled"
                                 << "Portable" << QStringList(5, dash) << true;
-    QTest::newRow("nothing but unknown members") << QByteArray(R"({"relay": "yes"})") << "Radio" << "  \u00b7  Disabled"
+    QTest::newRow("nothing but unknown members") << QByteArray(R"({"relay": "yes"})") << "Radio"
+                                                 << "  \u00b7  Disabled"
                                                  << "Select a radio" << QStringList(5, dash) << false;
-    QTest::newRow("other types in text members")
-        << QByteArray(R"({"name": 6600, "model": null, "ipAddress": ["10.8.0.22"], "serialNumber": true, "callsign": {"call": "W1AW"},
+    QTest::newRow("other types in text members") << QByteArray(
+        R"({"name": 6600, "model": null, "ipAddress": ["10.8.0.22"], "serialNumber": true, "callsign": {"call": "W1AW"},
                           "version": 3.5, "enabled": true})")
-        << "Radio" << "  \u00b7  Enabled" << "Select a radio" << QStringList(5, dash) << true;
+                                                 << "Radio"
+                                                 << "  \u00b7  Enabled"
+                                                 << "Select a radio" << QStringList(5, dash) << true;
     QTest::newRow("firmware as a number") << QByteArray(R"({"name": "Club", "version": 358100, "enabled": true})") << "Club"
-                                          << "  \u00b7  Enabled" << "Club" << QStringList(5, dash) << true;
+                                          << "  \u00b7  Enabled"
+                                          << "Club" << QStringList(5, dash) << true;
     QTest::newRow("enabled missing") << QByteArray(R"({"name": "Attic", "ipAddress": "10.8.0.23"})") << "Attic"
-                                     << "10.8.0.23  \u00b7  Disabled" << "Attic" << QStringList{dash, "10.8.0.23", dash, dash, dash} << false;
-    QTest::newRow("enabled as the string true")
-        << QByteArray(R"({"name": "Attic", "enabled": "true"})") << "Attic" << "  \u00b7  Disabled" << "Attic" << QStringList(5, dash) << false;
-    QTest::newRow("enabled as the number 1")
-        << QByteArray(R"({"name": "Attic", "enabled": 1})") << "Attic" << "  \u00b7  Disabled" << "Attic" << QStringList(5, dash) << false;
+                                     << "10.8.0.23  \u00b7  Disabled"
+                                     << "Attic" << QStringList { dash, "10.8.0.23", dash, dash, dash } << false;
+    QTest::newRow("enabled as the string true") << QByteArray(R"({"name": "Attic", "enabled": "true"})") << "Attic"
+                                                << "  \u00b7  Disabled"
+                                                << "Attic" << QStringList(5, dash) << false;
+    QTest::newRow("enabled as the number 1") << QByteArray(R"({"name": "Attic", "enabled": 1})") << "Attic"
+                                             << "  \u00b7  Disabled"
+                                             << "Attic" << QStringList(5, dash) << false;
 }
 
 void RadioListTest::oneEntryShown()
@@ -273,7 +280,7 @@ void RadioListTest::selectionDrivesTheDetails()
     const QRect second = app.d.table->visualRect(app.d.table->model()->index(1, 0));
     QTest::mouseClick(app.d.table->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 1"));
-    QCOMPARE(app.fields(), (QStringList{dash, "10.8.0.2", "1000-0000-0000-0001", dash, dash}));
+    QCOMPARE(app.fields(), (QStringList { dash, "10.8.0.2", "1000-0000-0000-0001", dash, dash }));
     QVERIFY(!app.d.enabledButton->isChecked());
     QVERIFY(app.d.enabledButton->isEnabled());
     QVERIFY(app.d.removeButton->isEnabled());
@@ -281,9 +288,9 @@ void RadioListTest::selectionDrivesTheDetails()
 
 void RadioListTest::selectionAfterARefresh_data()
 {
-    QTest::addColumn<int>("before");   // radios in the first load
+    QTest::addColumn<int>("before"); // radios in the first load
     QTest::addColumn<int>("selected"); // row selected then; -1: none
-    QTest::addColumn<int>("after");    // radios in the second load
+    QTest::addColumn<int>("after"); // radios in the second load
     QTest::addColumn<int>("expected"); // row selected afterwards; -1: none
 
     QTest::newRow("nothing selected") << 3 << -1 << 3 << 0;
@@ -468,7 +475,7 @@ void RadioListTest::showFilesOpensTheDataFolder()
     buttonTitled(app.d.window, QStringLiteral("Show Files"))->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(folder) });
     QCOMPARE(app.d.status->text(), statusBefore);
     QCOMPARE(app.d.status->toolTip(), QString());
     QVERIFY(!QApplication::activeModalWidget());
@@ -515,5 +522,5 @@ void RadioListTest::tenThousandRadiosDrawnOnDemand()
 }
 
 QTEST_MAIN(RadioListTest)
-#include "test_radio_list.moc"
 #include "platform/Json.h"
+#include "test_radio_list.moc"

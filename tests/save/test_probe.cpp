@@ -1,7 +1,7 @@
+#include "TestPlaces.h"
 #include "config/Probe.h"
 #include "platform/Json.h"
 #include "platform/Process.h"
-#include "TestPlaces.h"
 
 #include <QFile>
 #include <QtTest>
@@ -46,8 +46,8 @@ void ProbeTest::outcomes_data()
         << "echo 'Looking for 10.8.0.21\u2026'; echo 'Found it'; echo " + quoted << Kind::Details << object;
     QTest::newRow("blank lines after the object") << "echo " + quoted + "; printf '\\n\\n\\n'" << Kind::Details << object;
     QTest::newRow("object on the error stream") << "echo progress; echo " + quoted + " >&2" << Kind::Details << object;
-    QTest::newRow("invalid UTF-8 inside the object") << R"(printf '{"name":"a\xffb"}\n')" << Kind::Details
-                                                     << QStringLiteral(u"{\"name\":\"a\uFFFDb\"}");
+    QTest::newRow("invalid UTF-8 inside the object")
+        << R"(printf '{"name":"a\xffb"}\n')" << Kind::Details << QStringLiteral(u"{\"name\":\"a\uFFFDb\"}");
 
     QTest::newRow("empty output") << "exit 0" << Kind::OutputError << "";
     QTest::newRow("only line feeds") << "printf '\\n\\n'" << Kind::OutputError << "\n\n";
@@ -58,8 +58,8 @@ void ProbeTest::outcomes_data()
         << QStringLiteral(u"no radio \uFFFD\ntimed out\n");
 
     QTest::newRow("plain text on the last line") << "echo " + quoted + "; echo done" << Kind::ParseError << "done";
-    QTest::newRow("stderr text after the object") << "echo " + quoted + "; echo 'warning: slow link' >&2" << Kind::ParseError
-                                                  << "warning: slow link";
+    QTest::newRow("stderr text after the object")
+        << "echo " + quoted + "; echo 'warning: slow link' >&2" << Kind::ParseError << "warning: slow link";
     QTest::newRow("a bare number") << "echo 42" << Kind::ParseError << "42";
     QTest::newRow("a bare string") << R"(echo '"FLEX-6600"')" << Kind::ParseError << "\"FLEX-6600\"";
     QTest::newRow("a truncated object") << R"(printf '{"name": "Sha')" << Kind::ParseError << "{\"name\": \"Sha";
@@ -90,7 +90,7 @@ void ProbeTest::outcomes()
     }
     case Kind::OutputError:
         QVERIFY(std::holds_alternative<platform::Error>(outcome));
-        QCOMPARE(std::get<platform::Error>(outcome), (platform::Error{expected, 1, expected}));
+        QCOMPARE(std::get<platform::Error>(outcome), (platform::Error { expected, 1, expected }));
         break;
     case Kind::ParseError: {
         QVERIFY(std::holds_alternative<platform::Error>(outcome));
@@ -118,7 +118,7 @@ void ProbeTest::addressIsPassedOnUnchanged()
     TestPlaces test;
     test.service->setBehaviour(QStringLiteral("echo '{}'"));
     QVERIFY(std::holds_alternative<platform::JsonObject>(probe::discovery(test.places, address)));
-    QCOMPARE(test.service->calls(), (QList<QStringList>{{QStringLiteral("--discover"), address}}));
+    QCOMPARE(test.service->calls(), (QList<QStringList> { { QStringLiteral("--discover"), address } }));
 }
 
 void ProbeTest::anExecutableThatCannotStartRaisesTheStartError_data()
@@ -140,7 +140,7 @@ void ProbeTest::anExecutableThatCannotStartRaisesTheStartError()
 
     const probe::Outcome outcome = probe::discovery(test.places, QStringLiteral("10.8.0.21"));
     QVERIFY(std::holds_alternative<platform::Error>(outcome));
-    const auto started = platform::runProcess(path, {QStringLiteral("--discover"), QStringLiteral("10.8.0.21")});
+    const auto started = platform::runProcess(path, { QStringLiteral("--discover"), QStringLiteral("10.8.0.21") });
     QVERIFY(std::holds_alternative<platform::Error>(started));
     QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(started));
     QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("POSIX"));

@@ -1,9 +1,9 @@
-#include "app/AppDelegate.h"
-#include "platform/Json.h"
 #include "BuiltWindow.h"
 #include "FixtureData.h"
 #include "Modal.h"
 #include "Render.h"
+#include "app/AppDelegate.h"
+#include "platform/Json.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,9 +73,9 @@ void answerOk(AppDelegate &delegate, Seen &seen, const QString &rendering = {})
 void SaveTest::completeConfigurationCommitsWithoutProbing_data()
 {
     QTest::addColumn<QStringList>("radios");
-    QTest::newRow("two radios on record") << QStringList{complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
-                                                         complete("Shack", "10.8.0.35", "2211-0070-8400-1100")};
-    QTest::newRow("no radios") << QStringList{};
+    QTest::newRow("two radios on record") << QStringList { complete("Shack", "10.8.0.21", "1019-4321-6600-7788"),
+        complete("Shack", "10.8.0.35", "2211-0070-8400-1100") };
+    QTest::newRow("no radios") << QStringList {};
 }
 
 void SaveTest::completeConfigurationCommitsWithoutProbing()
@@ -98,9 +98,9 @@ void SaveTest::completeConfigurationCommitsWithoutProbing()
     QCOMPARE(imports.size(), 1);
     const QStringList &arguments = imports.first();
     QCOMPARE(arguments.size(), 4);
-    QCOMPARE(arguments.mid(0, 3), (QStringList{"--config", saving.test.configPath(), "--import"}));
+    QCOMPARE(arguments.mid(0, 3), (QStringList { "--config", saving.test.configPath(), "--import" }));
     const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(saving.test.places.temp)
-                                  + QStringLiteral("/TarnwickPro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"));
+        + QStringLiteral("/TarnwickPro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$"));
     QVERIFY2(name.match(arguments[3]).hasMatch(), qPrintable(arguments[3]));
     QVERIFY(tempFiles(saving).isEmpty());
 
@@ -135,13 +135,13 @@ void SaveTest::missingDetailsAreReadBeforeTheCommit()
     QFETCH(QString, answer);
     QFETCH(QString, expected);
 
-    BuiltWindow saving(configText({complete("Shack", "10.8.0.35", "2211-0070-8400-1100"), entry}));
+    BuiltWindow saving(configText({ complete("Shack", "10.8.0.35", "2211-0070-8400-1100"), entry }));
     saving.service.answer(QStringLiteral("10.8.0.21"), answer);
     AppDelegate &delegate = saving.open();
     QVERIFY(saving.saveAndWait());
 
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(saving.service.probedAddresses(), QStringList { "10.8.0.21" });
     const platform::JsonObject committed = parsedObject(saving.service.imported());
     QCOMPARE(committed.value("radios").toArray().at(1).toObject(), parsedObject(expected.toUtf8()));
     QCOMPARE(committed.value("broadcastIntervalMs").toInteger(), 1500);
@@ -156,17 +156,18 @@ void SaveTest::failedCheckReloadsTheDraft_data()
     QTest::addColumn<QStringList>("probed");
 
     const QString stale = QStringLiteral(R"({"ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788", "version": ""})");
-    QTest::newRow("radio reports another serial")
-        << QStringList{stale}
-        << cannotSave + QStringLiteral(u"The operation couldn\u2019t be completed. (Radio serial does not match at 10.8.0.21 error 1.)")
-        << QStringList{"10.8.0.21"};
+    QTest::newRow("radio reports another serial") << QStringList { stale }
+                                                  << cannotSave
+            + QStringLiteral(u"The operation couldn\u2019t be completed. (Radio serial does not match at 10.8.0.21 error 1.)")
+                                                  << QStringList { "10.8.0.21" };
     QTest::newRow("radio without an address")
-        << QStringList{R"({"serialNumber": "0000-0000-0000-0000", "name": "Nowhere"})"}
-        << cannotSave + QStringLiteral(u"The operation couldn\u2019t be completed. (Missing radio address error 1.)") << QStringList{};
+        << QStringList { R"({"serialNumber": "0000-0000-0000-0000", "name": "Nowhere"})" }
+        << cannotSave + QStringLiteral(u"The operation couldn\u2019t be completed. (Missing radio address error 1.)")
+        << QStringList {};
     QTest::newRow("second of three fails, the third is never probed")
-        << QStringList{R"({"ipAddress": "10.8.0.1", "version": ""})", R"({"ipAddress": "10.8.0.2", "version": ""})",
-                       R"({"ipAddress": "10.8.0.3", "version": ""})"}
-        << cannotSave + QStringLiteral("No radio answers at 10.8.0.2\n") << QStringList{"10.8.0.1", "10.8.0.2"};
+        << QStringList { R"({"ipAddress": "10.8.0.1", "version": ""})", R"({"ipAddress": "10.8.0.2", "version": ""})",
+               R"({"ipAddress": "10.8.0.3", "version": ""})" }
+        << cannotSave + QStringLiteral("No radio answers at 10.8.0.2\n") << QStringList { "10.8.0.1", "10.8.0.2" };
 }
 
 void SaveTest::failedCheckReloadsTheDraft()
@@ -175,20 +176,21 @@ void SaveTest::failedCheckReloadsTheDraft()
     QFETCH(QString, title);
     QFETCH(QStringList, probed);
 
-    const QByteArray file = configText({complete("Shack", "10.8.0.9", "1019-4321-6600-7788")});
+    const QByteArray file = configText({ complete("Shack", "10.8.0.9", "1019-4321-6600-7788") });
     BuiltWindow saving(file);
-    for (const QString address : {"10.8.0.1", "10.8.0.3"})
+    for (const QString address : { "10.8.0.1", "10.8.0.3" })
         saving.service.answer(address, R"({"name": "A", "serialNumber": "1", "version": "1"})");
     saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
     delegate.json(parsedObject(configText(radios))); // an edit the check will refuse
 
     Seen seen;
-    answerOk(delegate, seen, QString::fromLatin1(QTest::currentDataTag()).startsWith("radio reports") ? "save-refused" : QString());
+    answerOk(
+        delegate, seen, QString::fromLatin1(QTest::currentDataTag()).startsWith("radio reports") ? "save-refused" : QString());
     QVERIFY(saving.saveAndWait());
 
     QVERIFY(seen.shown);
-    QCOMPARE(seen.texts, QStringList{title});
+    QCOMPARE(seen.texts, QStringList { title });
     QVERIFY(!seen.busy);
     // Reloaded before the dialog, as read, and the status set after it.
     QCOMPARE(seen.draft.toUtf8(), file);
@@ -212,11 +214,12 @@ void SaveTest::reloadDuringTheCheck_data()
 void SaveTest::reloadDuringTheCheck()
 {
     QFETCH(bool, fileChanged);
-    const QByteArray file = configText({R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})"});
+    const QByteArray file
+        = configText({ R"({"ipAddress": "10.8.0.21", "serialNumber": "0000-0000-0000-0000", "enabled": true})" });
     BuiltWindow saving(file);
     saving.service.holdProbes();
     saving.service.answer(QStringLiteral("10.8.0.21"),
-                          R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
+        R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
                               "callsign": "G4TWK", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
     QPushButton *reloadButton = saving.button(QStringLiteral("Reload"));
@@ -225,7 +228,7 @@ void SaveTest::reloadDuringTheCheck()
     delegate.save();
     QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
 
-    const QByteArray changed = configText({complete("Shack", "10.8.0.35", "2211-0070-8400-1100")});
+    const QByteArray changed = configText({ complete("Shack", "10.8.0.35", "2211-0070-8400-1100") });
     if (fileChanged)
         saving.test.writeConfig(changed);
     // The press goes through the event loop while the probe is held: the window answers meanwhile.
@@ -242,7 +245,7 @@ void SaveTest::reloadDuringTheCheck()
     QVERIFY(!delegate.busy);
 
     if (fileChanged) {
-        QCOMPARE(seen.texts, QStringList{"The draft changed. Please Save again."});
+        QCOMPARE(seen.texts, QStringList { "The draft changed. Please Save again." });
         QVERIFY(!seen.busy);
         QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
         QCOMPARE(delegate.editor.toUtf8(), changed);
@@ -252,7 +255,7 @@ void SaveTest::reloadDuringTheCheck()
         QCOMPARE(delegate.status->text(), saved);
         QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
         QCOMPARE(parsedObject(saving.service.imported()).value("radios").toArray().at(0).toObject(),
-                 parsedObject(complete("Shack", "10.8.0.21", "1019-4321-6600-7788").toUtf8()));
+            parsedObject(complete("Shack", "10.8.0.21", "1019-4321-6600-7788").toUtf8()));
         QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
     }
 }
@@ -265,7 +268,8 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile_data()
 
     const QString output = QStringLiteral(u"Checking the new configuration\u2026\nRadio 10.8.0.21: serial number is not valid\n");
     QTest::newRow("import job fails") << output << "^" + QRegularExpression::escape(output) + "$" << 1;
-    QTest::newRow("executable cannot be started") << "not executable" << R"(^Save failed: Error Domain=POSIX Code=\d+ ".+"$)" << 0;
+    QTest::newRow("executable cannot be started") << "not executable"
+                                                  << R"(^Save failed: Error Domain=POSIX Code=\d+ ".+"$)" << 0;
     QTest::newRow("document file cannot be written") << "no temporary folder"
                                                      << R"(^Save failed: Error Domain=QFileDevice Code=\d+ ".+"$)" << 0;
 }
@@ -276,7 +280,7 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
     QFETCH(QString, title);
     QFETCH(int, imports);
 
-    const QByteArray file = configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")});
+    const QByteArray file = configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") });
     BuiltWindow saving(file);
     if (failure == "not executable") {
         QVERIFY(QFile::setPermissions(saving.test.service->path(), QFile::ReadOwner | QFile::WriteOwner));
@@ -315,7 +319,7 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
 
 void SaveTest::saveWhileBusyDoesNothing()
 {
-    BuiltWindow saving(configText({R"({"ipAddress": "10.8.0.21", "version": ""})"}));
+    BuiltWindow saving(configText({ R"({"ipAddress": "10.8.0.21", "version": ""})" }));
     saving.service.holdProbes();
     saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
     AppDelegate &delegate = saving.open();
@@ -331,14 +335,14 @@ void SaveTest::saveWhileBusyDoesNothing()
     saving.service.releaseProbes();
     QVERIFY(finished.wait(20000));
     QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(saving.service.probedAddresses(), QStringList{"10.8.0.21"});
+    QCOMPARE(saving.service.probedAddresses(), QStringList { "10.8.0.21" });
     QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
     QCOMPARE(finished.count(), 1);
 }
 
 void SaveTest::documentForTheImportJobIsTheUsersAlone()
 {
-    BuiltWindow saving(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    BuiltWindow saving(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
     saving.test.service->setBehaviour(QStringLiteral("stat -c %a \"$4\" > \"$0.mode\""));
     saving.open();
     QVERIFY(saving.saveAndWait());

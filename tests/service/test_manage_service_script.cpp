@@ -85,23 +85,37 @@ struct Script {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("/bin/bash"), QStringList{resources + QStringLiteral("/ManageService.command")} + arguments);
+        process.start(
+            QStringLiteral("/bin/bash"), QStringList { resources + QStringLiteral("/ManageService.command") } + arguments);
         if (!process.waitForFinished(60000))
             qFatal("the script did not finish");
-        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
+        return Run { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll()) };
     }
-    Run run(const QString &action) const { return run(QStringList{action}); }
+    Run run(const QString &action) const { return run(QStringList { action }); }
 
     QString inHome(const QString &relative) const { return home + QLatin1Char('/') + relative; }
     QString target(const QString &forLabel) const { return QStringLiteral("gui/%1/%2").arg(::getuid()).arg(forLabel); }
 };
 
 // The macOS folders.
-QString supportFolder(const Script &script) { return script.inHome(QStringLiteral("Library/Application Support/TarnwickPro")); }
-QString plist(const Script &script, const QString &forLabel) { return script.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(forLabel)); }
+QString supportFolder(const Script &script)
+{
+    return script.inHome(QStringLiteral("Library/Application Support/TarnwickPro"));
+}
+QString plist(const Script &script, const QString &forLabel)
+{
+    return script.inHome(QStringLiteral("Library/LaunchAgents/%1.plist").arg(forLabel));
+}
 // The Linux folders.
-QString configFolder(const Script &script) { return script.inHome(QStringLiteral(".config/TarnwickPro")); }
-QString unit(const Script &script, const QString &forLabel) { return script.inHome(QStringLiteral(".config/systemd/user/%1.service").arg(forLabel)); }
+QString configFolder(const Script &script)
+{
+    return script.inHome(QStringLiteral(".config/TarnwickPro"));
+}
+QString unit(const Script &script, const QString &forLabel)
+{
+    return script.inHome(QStringLiteral(".config/systemd/user/%1.service").arg(forLabel));
+}
 
 void touch(const QString &path)
 {
@@ -164,9 +178,10 @@ void ManageServiceScriptTest::launchdEnable()
     // Left from earlier versions: a file under the lower-case label, and the legacy agent loaded.
     touch(plist(script, lower));
     touch(plist(script, legacy));
-    script.launchctl.setBehaviour(QStringLiteral("[ \"$1\" = print ] && [ \"$2\" != %1 ] && { echo 'Could not find service'; exit 113; }\n"
-                                                 "exit 0")
-                                      .arg(script.target(legacy)));
+    script.launchctl.setBehaviour(
+        QStringLiteral("[ \"$1\" = print ] && [ \"$2\" != %1 ] && { echo 'Could not find service'; exit 113; }\n"
+                       "exit 0")
+            .arg(script.target(legacy)));
     const Run run = script.run(QStringLiteral("enable"));
     QVERIFY2(run.status == 0, qPrintable(run.output));
 
@@ -177,20 +192,21 @@ void ManageServiceScriptTest::launchdEnable()
     const QMap<QString, QString> definition = plistValues(readFile(plist(script, label)));
     QCOMPARE(definition.value(QStringLiteral("Label")), label);
     QCOMPARE(definition.value(QStringLiteral("ProgramArguments")),
-             QStringList({installed, QStringLiteral("--config"), supportFolder(script) + QStringLiteral("/config.json")}).join(u'\n'));
+        QStringList({ installed, QStringLiteral("--config"), supportFolder(script) + QStringLiteral("/config.json") })
+            .join(u'\n'));
     QCOMPARE(definition.value(QStringLiteral("RunAtLoad")), QStringLiteral("true"));
     QCOMPARE(definition.value(QStringLiteral("KeepAlive")), QStringLiteral("true"));
     QCOMPARE(definition.value(QStringLiteral("StandardErrorPath")), supportFolder(script) + QStringLiteral("/service.log"));
 
     const QString domain = QStringLiteral("gui/%1").arg(::getuid());
     const QList<QStringList> expected = {
-        {QStringLiteral("print"), script.target(lower)},
-        {QStringLiteral("print"), script.target(legacy)},
-        {QStringLiteral("bootout"), script.target(legacy)},
-        {QStringLiteral("enable"), script.target(label)},
-        {QStringLiteral("print"), script.target(label)},
-        {QStringLiteral("bootstrap"), domain, plist(script, label)},
-        {QStringLiteral("kickstart"), QStringLiteral("-k"), script.target(label)},
+        { QStringLiteral("print"), script.target(lower) },
+        { QStringLiteral("print"), script.target(legacy) },
+        { QStringLiteral("bootout"), script.target(legacy) },
+        { QStringLiteral("enable"), script.target(label) },
+        { QStringLiteral("print"), script.target(label) },
+        { QStringLiteral("bootstrap"), domain, plist(script, label) },
+        { QStringLiteral("kickstart"), QStringLiteral("-k"), script.target(label) },
     };
     QCOMPARE(script.launchctl.calls(), expected);
     QVERIFY(script.systemctl.calls().isEmpty());
@@ -201,9 +217,9 @@ void ManageServiceScriptTest::launchdEnable()
     QVERIFY(script.run(QStringLiteral("enable")).status == 0);
     verifyInstalledCopy(installed);
     const QList<QStringList> calls = script.launchctl.calls().mid(expected.size());
-    QVERIFY(calls.contains(QStringList{QStringLiteral("bootout"), script.target(label)}));
-    QVERIFY(calls.indexOf(QStringList{QStringLiteral("bootout"), script.target(label)})
-            < calls.indexOf(QStringList{QStringLiteral("bootstrap"), domain, plist(script, label)}));
+    QVERIFY(calls.contains(QStringList { QStringLiteral("bootout"), script.target(label) }));
+    QVERIFY(calls.indexOf(QStringList { QStringLiteral("bootout"), script.target(label) })
+        < calls.indexOf(QStringList { QStringLiteral("bootstrap"), domain, plist(script, label) }));
 }
 
 void ManageServiceScriptTest::launchdDisableAndRemove()
@@ -217,10 +233,14 @@ void ManageServiceScriptTest::launchdDisableAndRemove()
 
     QVERIFY(script.run(QStringLiteral("disable")).status == 0);
     QList<QStringList> expected = {
-        {QStringLiteral("print"), script.target(label)},  {QStringLiteral("bootout"), script.target(label)},
-        {QStringLiteral("disable"), script.target(label)}, {QStringLiteral("print"), script.target(lower)},
-        {QStringLiteral("bootout"), script.target(lower)},  {QStringLiteral("print"), script.target(legacy)},
-        {QStringLiteral("bootout"), script.target(legacy)}, {QStringLiteral("disable"), script.target(legacy)},
+        { QStringLiteral("print"), script.target(label) },
+        { QStringLiteral("bootout"), script.target(label) },
+        { QStringLiteral("disable"), script.target(label) },
+        { QStringLiteral("print"), script.target(lower) },
+        { QStringLiteral("bootout"), script.target(lower) },
+        { QStringLiteral("print"), script.target(legacy) },
+        { QStringLiteral("bootout"), script.target(legacy) },
+        { QStringLiteral("disable"), script.target(legacy) },
     };
     QCOMPARE(script.launchctl.calls().mid(before), expected);
     QVERIFY(QFileInfo::exists(plist(script, label)));
@@ -229,12 +249,15 @@ void ManageServiceScriptTest::launchdDisableAndRemove()
     const auto beforeRemove = script.launchctl.calls().size();
     QVERIFY(script.run(QStringLiteral("remove")).status == 0);
     expected = {
-        {QStringLiteral("print"), script.target(label)},  {QStringLiteral("bootout"), script.target(label)},
-        {QStringLiteral("print"), script.target(lower)},  {QStringLiteral("bootout"), script.target(lower)},
-        {QStringLiteral("print"), script.target(legacy)}, {QStringLiteral("bootout"), script.target(legacy)},
+        { QStringLiteral("print"), script.target(label) },
+        { QStringLiteral("bootout"), script.target(label) },
+        { QStringLiteral("print"), script.target(lower) },
+        { QStringLiteral("bootout"), script.target(lower) },
+        { QStringLiteral("print"), script.target(legacy) },
+        { QStringLiteral("bootout"), script.target(legacy) },
     };
     QCOMPARE(script.launchctl.calls().mid(beforeRemove), expected);
-    for (const QString &each : {label, lower, legacy})
+    for (const QString &each : { label, lower, legacy })
         QVERIFY(!QFileInfo::exists(plist(script, each)));
     QVERIFY(!QFileInfo::exists(supportFolder(script) + QStringLiteral("/TarnwickPro")));
     QCOMPARE(readFile(supportFolder(script) + QStringLiteral("/config.json")), QByteArray("{}"));
@@ -243,16 +266,17 @@ void ManageServiceScriptTest::launchdDisableAndRemove()
 void ManageServiceScriptTest::launchdFailure()
 {
     Script script(QStringLiteral("Darwin"));
-    script.launchctl.setBehaviour(QStringLiteral("case \"$1\" in\n"
-                                                 "  print) echo 'Could not find service'; exit 113;;\n"
-                                                 "  kickstart) echo 'Operation not permitted while System Integrity Protection is engaged'; exit 150;;\n"
-                                                 "esac\nexit 0"));
+    script.launchctl.setBehaviour(
+        QStringLiteral("case \"$1\" in\n"
+                       "  print) echo 'Could not find service'; exit 113;;\n"
+                       "  kickstart) echo 'Operation not permitted while System Integrity Protection is engaged'; exit 150;;\n"
+                       "esac\nexit 0"));
     const Run run = script.run(QStringLiteral("enable"));
     QCOMPARE(run.status, 1);
     QCOMPARE(run.output,
-             QStringLiteral("Could not start the background service (launchctl kickstart -k %1): "
-                            "Operation not permitted while System Integrity Protection is engaged\n")
-                 .arg(script.target(label)));
+        QStringLiteral("Could not start the background service (launchctl kickstart -k %1): "
+                       "Operation not permitted while System Integrity Protection is engaged\n")
+            .arg(script.target(label)));
 }
 
 void ManageServiceScriptTest::systemdEnable()
@@ -271,26 +295,27 @@ void ManageServiceScriptTest::systemdEnable()
     // Written out by hand: quotes and backslashes escaped, % and $ doubled.
     const QString escapedHome = script.root.path() + QStringLiteral("/home of Jo's \\\"Mac\\\" & <100%%> $$PATH");
     QCOMPARE(QString::fromUtf8(readFile(unit(script, label))),
-             QStringLiteral("[Unit]\n"
-                            "Description=TarnwickPro: makes remote FlexRadios discoverable on the local network\n"
-                            "\n"
-                            "[Service]\n"
-                            "ExecStart=/usr/bin/env \"%1/.config/TarnwickPro/TarnwickPro\" --config \"%1/.config/TarnwickPro/config.json\"\n"
-                            "Restart=on-failure\n"
-                            "\n"
-                            "[Install]\n"
-                            "WantedBy=default.target\n")
-                 .arg(escapedHome));
+        QStringLiteral(
+            "[Unit]\n"
+            "Description=TarnwickPro: makes remote FlexRadios discoverable on the local network\n"
+            "\n"
+            "[Service]\n"
+            "ExecStart=/usr/bin/env \"%1/.config/TarnwickPro/TarnwickPro\" --config \"%1/.config/TarnwickPro/config.json\"\n"
+            "Restart=on-failure\n"
+            "\n"
+            "[Install]\n"
+            "WantedBy=default.target\n")
+            .arg(escapedHome));
 
     const QString user = QStringLiteral("--user");
     const QList<QStringList> expected = {
-        {user, QStringLiteral("show-environment")},
-        {user, QStringLiteral("is-active"), QStringLiteral("--quiet"), lower + QStringLiteral(".service")},
-        {user, QStringLiteral("stop"), lower + QStringLiteral(".service")},
-        {user, QStringLiteral("disable"), QStringLiteral("--now"), legacy + QStringLiteral(".service")},
-        {user, QStringLiteral("daemon-reload")},
-        {user, QStringLiteral("enable"), label + QStringLiteral(".service")},
-        {user, QStringLiteral("restart"), label + QStringLiteral(".service")},
+        { user, QStringLiteral("show-environment") },
+        { user, QStringLiteral("is-active"), QStringLiteral("--quiet"), lower + QStringLiteral(".service") },
+        { user, QStringLiteral("stop"), lower + QStringLiteral(".service") },
+        { user, QStringLiteral("disable"), QStringLiteral("--now"), legacy + QStringLiteral(".service") },
+        { user, QStringLiteral("daemon-reload") },
+        { user, QStringLiteral("enable"), label + QStringLiteral(".service") },
+        { user, QStringLiteral("restart"), label + QStringLiteral(".service") },
     };
     QCOMPARE(script.systemctl.calls(), expected);
     QVERIFY(script.launchctl.calls().isEmpty());
@@ -309,7 +334,7 @@ void ManageServiceScriptTest::systemdUnitIsAcceptedBySystemd()
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     verify.setProcessEnvironment(environment);
     verify.setProcessChannelMode(QProcess::MergedChannels);
-    verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--user"), unit(script, label)});
+    verify.start(analyze, { QStringLiteral("verify"), QStringLiteral("--user"), unit(script, label) });
     QVERIFY(verify.waitForFinished(60000));
     const QString said = QString::fromUtf8(verify.readAll());
     QVERIFY2(verify.exitCode() == 0, qPrintable(said));
@@ -328,10 +353,10 @@ void ManageServiceScriptTest::systemdDisableAndRemove()
 
     QVERIFY(script.run(QStringLiteral("disable")).status == 0);
     QList<QStringList> expected = {
-        {user, QStringLiteral("show-environment")},
-        {user, QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service")},
-        {user, QStringLiteral("disable"), QStringLiteral("--now"), lower + QStringLiteral(".service")},
-        {user, QStringLiteral("is-active"), QStringLiteral("--quiet"), legacy + QStringLiteral(".service")},
+        { user, QStringLiteral("show-environment") },
+        { user, QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service") },
+        { user, QStringLiteral("disable"), QStringLiteral("--now"), lower + QStringLiteral(".service") },
+        { user, QStringLiteral("is-active"), QStringLiteral("--quiet"), legacy + QStringLiteral(".service") },
     };
     QCOMPARE(script.systemctl.calls().mid(before), expected);
     QVERIFY(QFileInfo::exists(unit(script, label)));
@@ -340,14 +365,14 @@ void ManageServiceScriptTest::systemdDisableAndRemove()
     before = script.systemctl.calls().size();
     QVERIFY(script.run(QStringLiteral("remove")).status == 0);
     expected = {
-        {user, QStringLiteral("show-environment")},
-        {user, QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service")},
-        {user, QStringLiteral("disable"), QStringLiteral("--now"), lower + QStringLiteral(".service")},
-        {user, QStringLiteral("is-active"), QStringLiteral("--quiet"), legacy + QStringLiteral(".service")},
-        {user, QStringLiteral("daemon-reload")},
+        { user, QStringLiteral("show-environment") },
+        { user, QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service") },
+        { user, QStringLiteral("disable"), QStringLiteral("--now"), lower + QStringLiteral(".service") },
+        { user, QStringLiteral("is-active"), QStringLiteral("--quiet"), legacy + QStringLiteral(".service") },
+        { user, QStringLiteral("daemon-reload") },
     };
     QCOMPARE(script.systemctl.calls().mid(before), expected);
-    for (const QString &each : {label, lower, legacy})
+    for (const QString &each : { label, lower, legacy })
         QVERIFY(!QFileInfo::exists(unit(script, each)));
     QVERIFY(!QFileInfo::exists(script.inHome(QStringLiteral(".config/systemd/user/default.target.wants/%1.service").arg(lower))));
     QVERIFY(!QFileInfo::exists(configFolder(script) + QStringLiteral("/TarnwickPro")));
@@ -363,14 +388,18 @@ void ManageServiceScriptTest::systemdFailures_data()
 
     QTest::newRow("no user manager")
         << QStringLiteral("enable") << QStringLiteral("echo 'Failed to connect to bus: No medium found'; exit 1")
-        << QStringLiteral("Could not reach the systemd user manager (systemctl --user): Failed to connect to bus: No medium found. "
-                          "The service runs under it: log in to a desktop session (or enable lingering with "
-                          "\"loginctl enable-linger\") and try again.\n")
+        << QStringLiteral(
+               "Could not reach the systemd user manager (systemctl --user): Failed to connect to bus: No medium found. "
+               "The service runs under it: log in to a desktop session (or enable lingering with "
+               "\"loginctl enable-linger\") and try again.\n")
         << false;
     QTest::newRow("the service does not start")
         << QStringLiteral("enable")
-        << QStringLiteral("[ \"$2\" = is-active ] && exit 3\n[ \"$2\" = restart ] && { echo 'Job for x.service failed.'; exit 1; }\nexit 0")
-        << QStringLiteral("Could not start the background service (systemctl --user restart %1.service): Job for x.service failed.\n").arg(label)
+        << QStringLiteral(
+               "[ \"$2\" = is-active ] && exit 3\n[ \"$2\" = restart ] && { echo 'Job for x.service failed.'; exit 1; }\nexit 0")
+        << QStringLiteral(
+               "Could not start the background service (systemctl --user restart %1.service): Job for x.service failed.\n")
+               .arg(label)
         << true;
     QTest::newRow("disable without a user manager")
         << QStringLiteral("disable") << QStringLiteral("exit 1")
@@ -402,7 +431,8 @@ void ManageServiceScriptTest::removeWithoutAUserManager()
     const auto before = script.systemctl.calls().size();
     const Run run = script.run(QStringLiteral("remove"));
     QVERIFY2(run.status == 0, qPrintable(run.output));
-    QCOMPARE(script.systemctl.calls().mid(before), QList<QStringList>{QStringList({QStringLiteral("--user"), QStringLiteral("show-environment")})});
+    QCOMPARE(script.systemctl.calls().mid(before),
+        QList<QStringList> { QStringList({ QStringLiteral("--user"), QStringLiteral("show-environment") }) });
     QVERIFY(!QFileInfo::exists(unit(script, label)));
     QVERIFY(!QFileInfo::exists(script.inHome(QStringLiteral(".config/systemd/user/default.target.wants/%1.service").arg(label))));
     QVERIFY(!QFileInfo::exists(configFolder(script) + QStringLiteral("/TarnwickPro")));
@@ -414,8 +444,9 @@ void ManageServiceScriptTest::aMissingServiceProgram()
     QFile::remove(script.resources + QStringLiteral("/TarnwickPro"));
     const Run run = script.run(QStringLiteral("enable"));
     QCOMPARE(run.status, 1);
-    QCOMPARE(run.output, QStringLiteral("The service program is missing from the app (%1/TarnwickPro). Reinstall TarnwickPro and try again.\n")
-                             .arg(script.resources));
+    QCOMPARE(run.output,
+        QStringLiteral("The service program is missing from the app (%1/TarnwickPro). Reinstall TarnwickPro and try again.\n")
+            .arg(script.resources));
     QVERIFY(!QFileInfo::exists(plist(script, label)));
     QVERIFY(script.launchctl.calls().isEmpty());
 }
@@ -434,17 +465,17 @@ void ManageServiceScriptTest::anUnexpectedFailureStillSaysSo()
 void ManageServiceScriptTest::unknownWords_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no word") << QStringList{};
-    QTest::newRow("words compare exactly") << QStringList{QStringLiteral("Enable")};
-    QTest::newRow("an empty word") << QStringList{QString()};
-    QTest::newRow("two words") << QStringList{QStringLiteral("enable"), QStringLiteral("remove")};
-    QTest::newRow("an option") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("no word") << QStringList {};
+    QTest::newRow("words compare exactly") << QStringList { QStringLiteral("Enable") };
+    QTest::newRow("an empty word") << QStringList { QString() };
+    QTest::newRow("two words") << QStringList { QStringLiteral("enable"), QStringLiteral("remove") };
+    QTest::newRow("an option") << QStringList { QStringLiteral("--help") };
 }
 
 void ManageServiceScriptTest::unknownWords()
 {
     QFETCH(QStringList, arguments);
-    for (const QString &system : {QStringLiteral("Darwin"), QStringLiteral("Linux")}) {
+    for (const QString &system : { QStringLiteral("Darwin"), QStringLiteral("Linux") }) {
         Script script(system);
         const Run run = script.run(arguments);
         QCOMPARE(run.status, 2);

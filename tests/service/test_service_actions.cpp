@@ -1,6 +1,6 @@
-#include "app/ServiceButton.h"
 #include "BuiltWindow.h"
 #include "FixtureData.h"
+#include "app/ServiceButton.h"
 #include "platform/Process.h"
 
 #include <QDir>
@@ -36,11 +36,11 @@ const QString failed = QStringLiteral("Could not update service. See service-act
 const QString updating = QStringLiteral("Updating background service\u2026");
 
 struct Window : BuiltWindow {
-    FakeProgram script{test.places.resource(QStringLiteral("ManageService.command"))};
+    FakeProgram script { test.places.resource(QStringLiteral("ManageService.command")) };
 
     explicit Window(bool withRadio = true)
-        : BuiltWindow(withRadio ? configText({complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"),
-                                                       QStringLiteral("1019-4321-6600-7788"))})
+        : BuiltWindow(withRadio ? configText({ complete(
+                          QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) })
                                 : configText({}))
     {
         open();
@@ -67,22 +67,23 @@ void ServiceActionsTest::outcomes_data()
     QTest::addColumn<QByteArray>("log"); // null: the earlier log stays
 
     QTest::newRow("disable succeeds, its output is not kept")
-        << QStringLiteral("disable") << QStringLiteral("echo 'Stopped.'; exit 0") << QStringLiteral("Service disabled") << QString()
-        << QByteArray();
+        << QStringLiteral("disable") << QStringLiteral("echo 'Stopped.'; exit 0") << QStringLiteral("Service disabled")
+        << QString() << QByteArray();
     QTest::newRow("enable succeeds") << QStringLiteral("enable") << QStringLiteral("exit 0") << QStringLiteral("Service enabled")
                                      << QString() << QByteArray();
     QTest::newRow("one line, status 3: the log keeps the line end")
         << QStringLiteral("enable") << QStringLiteral("echo 'launchctl said no'; exit 3") << failed
-        << QStringLiteral("Service update failed: launchctl said no\n") << QByteArray("Service update failed: launchctl said no\n");
+        << QStringLiteral("Service update failed: launchctl said no\n")
+        << QByteArray("Service update failed: launchctl said no\n");
     QTest::newRow("status 1 and nothing printed")
         << QStringLiteral("disable") << QStringLiteral("exit 1") << failed << QStringLiteral("Service update failed: ")
         << QByteArray("Service update failed: ");
     QTest::newRow("both streams, in the order written")
         << QStringLiteral("enable") << QStringLiteral("echo one; echo two >&2; echo three; exit 2") << failed
         << QStringLiteral("Service update failed: one\ntwo\nthree\n") << QByteArray("Service update failed: one\ntwo\nthree\n");
-    QTest::newRow("bytes that are not UTF-8")
-        << QStringLiteral("enable") << QStringLiteral("printf 'bad \\xff\\xfe end'; exit 4") << failed
-        << QStringLiteral("Service update failed: bad \uFFFD\uFFFD end") << QByteArray("Service update failed: bad \xEF\xBF\xBD\xEF\xBF\xBD end");
+    QTest::newRow("bytes that are not UTF-8") << QStringLiteral("enable") << QStringLiteral("printf 'bad \\xff\\xfe end'; exit 4")
+                                              << failed << QStringLiteral("Service update failed: bad \uFFFD\uFFFD end")
+                                              << QByteArray("Service update failed: bad \xEF\xBF\xBD\xEF\xBF\xBD end");
     // A "remove" that succeeds hands over to the uninstaller, whose tests follow it from there.
     QTest::newRow("remove fails") << QStringLiteral("remove") << QStringLiteral("echo 'still running'; exit 1") << failed
                                   << QStringLiteral("Service update failed: still running\n")
@@ -112,7 +113,7 @@ void ServiceActionsTest::outcomes()
     window.script.open(QStringLiteral("run"));
     QVERIFY(finished.wait(20000));
 
-    QCOMPARE(window.script.calls(), QList<QStringList>{QStringList{action}});
+    QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { action } });
     QVERIFY(!window.delegate->busy);
     QCOMPARE(window.delegate->status->text(), statusText);
     QCOMPARE(window.delegate->status->toolTip(), toolTip);
@@ -129,8 +130,9 @@ void ServiceActionsTest::runsTheScriptThroughBash()
     window.test.places.bash = bash.path();
     window.open();
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
-    const QStringList expected{window.test.places.resources + QStringLiteral("/ManageService.command"), QStringLiteral("enable")};
-    QCOMPARE(bash.calls(), QList<QStringList>{expected});
+    const QStringList expected { window.test.places.resources + QStringLiteral("/ManageService.command"),
+        QStringLiteral("enable") };
+    QCOMPARE(bash.calls(), QList<QStringList> { expected });
     QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
 }
 
@@ -171,7 +173,8 @@ void ServiceActionsTest::theFirstFailureMakesAPrivateFolder()
     QVERIFY(ran);
     QCOMPARE(readFile(window.logPath()), QByteArray("Service update failed: no"));
     // The folder also holds the radio list and the service's copy: the user's alone, as the save makes it.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others
+        = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(QFileInfo(folder).permissions() & others, QFile::Permissions());
 }
 
@@ -191,10 +194,10 @@ void ServiceActionsTest::theButtonChoosesTheWord_data()
     QTest::addColumn<bool>("withRadio");
     QTest::addColumn<bool>("running");
     QTest::addColumn<QList<QStringList>>("runs");
-    QTest::newRow("not running, a radio") << true << false << QList<QStringList>{{QStringLiteral("enable")}};
-    QTest::newRow("running, a radio") << true << true << QList<QStringList>{{QStringLiteral("disable")}};
-    QTest::newRow("running, no radios") << false << true << QList<QStringList>{{QStringLiteral("disable")}};
-    QTest::newRow("not running, no radios: nothing") << false << false << QList<QStringList>{};
+    QTest::newRow("not running, a radio") << true << false << QList<QStringList> { { QStringLiteral("enable") } };
+    QTest::newRow("running, a radio") << true << true << QList<QStringList> { { QStringLiteral("disable") } };
+    QTest::newRow("running, no radios") << false << true << QList<QStringList> { { QStringLiteral("disable") } };
+    QTest::newRow("not running, no radios: nothing") << false << false << QList<QStringList> {};
 }
 
 void ServiceActionsTest::theButtonChoosesTheWord()

@@ -1,11 +1,11 @@
+#include "FixtureData.h"
+#include "Modal.h"
+#include "TestPlaces.h"
 #include "app/AppDelegate.h"
 #include "app/ServiceButton.h"
 #include "app/Styles.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
-#include "FixtureData.h"
-#include "Modal.h"
-#include "TestPlaces.h"
 
 #include <QDialog>
 #include <QDir>
@@ -78,7 +78,7 @@ void ServiceMonitorTest::busyKeepsTheButtonDisabled()
 void ServiceMonitorTest::buttonWaitsForTheFirstCheck()
 {
     TestPlaces test;
-    test.writeConfig(configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")}));
+    test.writeConfig(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
     test.serviceManager->setBehaviour(QStringLiteral("gate first\n") + test.notLoaded());
     AppDelegate delegate(test.places);
     QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);

@@ -31,36 +31,36 @@ Answer launchctlSays(Situation situation)
     switch (situation) {
     case Situation::NotFound:
     case Situation::StoppedButEnabled:
-        return {113, "Bad request.\nCould not find service \"x\" in domain for port\n"};
+        return { 113, "Bad request.\nCould not find service \"x\" in domain for port\n" };
     case Situation::NotFoundOtherWording:
-        return {113, "Could not find specified service\n"};
+        return { 113, "Could not find specified service\n" };
     case Situation::Running:
-        return {0, "gui/501/x = {\n\tstate = running\n\tpid = 812\n}\n"};
+        return { 0, "gui/501/x = {\n\tstate = running\n\tpid = 812\n}\n" };
     case Situation::Waiting:
-        return {0, "gui/501/x = {\n\tstate = not running\n\tlast exit code = 1\n}\n"};
+        return { 0, "gui/501/x = {\n\tstate = not running\n\tlast exit code = 1\n}\n" };
     case Situation::Refused:
         break;
     }
-    return {5, "Operation not permitted\n"};
+    return { 5, "Operation not permitted\n" };
 }
 
 Answer systemctlSays(Situation situation)
 {
     switch (situation) {
     case Situation::NotFound:
-        return {0, "LoadState=not-found\nActiveState=inactive\nSubState=dead\nUnitFileState=\n"};
+        return { 0, "LoadState=not-found\nActiveState=inactive\nSubState=dead\nUnitFileState=\n" };
     case Situation::NotFoundOtherWording:
-        return {0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n"};
+        return { 0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=disabled\n" };
     case Situation::StoppedButEnabled:
-        return {0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=enabled\n"};
+        return { 0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\nUnitFileState=enabled\n" };
     case Situation::Running:
-        return {0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n"};
+        return { 0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n" };
     case Situation::Waiting:
-        return {0, "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nUnitFileState=enabled\n"};
+        return { 0, "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nUnitFileState=enabled\n" };
     case Situation::Refused:
         break;
     }
-    return {1, "Failed to connect to bus: No medium found\n"};
+    return { 1, "Failed to connect to bus: No medium found\n" };
 }
 
 using Situations = QList<Situation>;
@@ -72,9 +72,11 @@ QString behaviour(ServiceManager manager, const Situations &situations)
     const QStringList labels = service::probedLabels();
     QString script = QStringLiteral("case \"$*\" in\n");
     for (int index = 0; index < labels.size(); ++index) {
-        const Answer answer = manager == ServiceManager::Launchd ? launchctlSays(situations[index]) : systemctlSays(situations[index]);
-        const QString pattern = manager == ServiceManager::Launchd ? QStringLiteral("*/") + labels[index]
-                                                                   : QStringLiteral("*\" ") + labels[index] + QStringLiteral(".service\"");
+        const Answer answer
+            = manager == ServiceManager::Launchd ? launchctlSays(situations[index]) : systemctlSays(situations[index]);
+        const QString pattern = manager == ServiceManager::Launchd
+            ? QStringLiteral("*/") + labels[index]
+            : QStringLiteral("*\" ") + labels[index] + QStringLiteral(".service\"");
         script += QStringLiteral("  %1) printf '%s' %2; exit %3;;\n")
                       .arg(pattern, shellQuoted(QString::fromUtf8(answer.output)))
                       .arg(answer.status);
@@ -135,14 +137,16 @@ void StatusCheckTest::texts_data()
 
     using C = ServiceStatus::Colour;
     using S = ServiceState;
-    QTest::newRow("running wins over everything") << QList{S::Unavailable, S::LoadedNotRunning, S::Running} << false << running
-                                                  << C::Green << true;
-    QTest::newRow("loaded wins over unavailable") << QList{S::Unavailable, S::LoadedNotRunning, S::NotLoaded} << true << restarting
-                                                  << C::Orange << false;
-    QTest::newRow("unavailable wins over startup") << QList{S::NotLoaded, S::Unavailable, S::NotLoaded} << true << unavailable
-                                                   << C::Orange << false;
-    QTest::newRow("startup alone") << QList{S::NotLoaded, S::NotLoaded, S::NotLoaded} << true << stopped << C::Secondary << false;
-    QTest::newRow("nothing at all") << QList{S::NotLoaded, S::NotLoaded, S::NotLoaded} << false << disabled << C::Secondary << false;
+    QTest::newRow("running wins over everything")
+        << QList { S::Unavailable, S::LoadedNotRunning, S::Running } << false << running << C::Green << true;
+    QTest::newRow("loaded wins over unavailable")
+        << QList { S::Unavailable, S::LoadedNotRunning, S::NotLoaded } << true << restarting << C::Orange << false;
+    QTest::newRow("unavailable wins over startup")
+        << QList { S::NotLoaded, S::Unavailable, S::NotLoaded } << true << unavailable << C::Orange << false;
+    QTest::newRow("startup alone") << QList { S::NotLoaded, S::NotLoaded, S::NotLoaded } << true << stopped << C::Secondary
+                                   << false;
+    QTest::newRow("nothing at all") << QList { S::NotLoaded, S::NotLoaded, S::NotLoaded } << false << disabled << C::Secondary
+                                    << false;
 }
 
 void StatusCheckTest::texts()
@@ -156,7 +160,8 @@ void StatusCheckTest::texts()
     QCOMPARE(status.stateText, state);
     QCOMPARE(status.colour, colour);
     QCOMPARE(status.running, isRunning);
-    QCOMPARE(status.startupText, startup ? QStringLiteral("Configured to start at login") : QStringLiteral("Automatic startup is not configured"));
+    QCOMPARE(status.startupText,
+        startup ? QStringLiteral("Configured to start at login") : QStringLiteral("Automatic startup is not configured"));
 }
 
 void StatusCheckTest::eitherServiceManager_data()
@@ -168,31 +173,33 @@ void StatusCheckTest::eitherServiceManager_data()
     QTest::addColumn<bool>("startup");
 
     using S = Situation;
-    const Definitions none{false, false, false};
-    for (const auto &[manager, name] : {std::pair{ServiceManager::Launchd, "launchctl"}, std::pair{ServiceManager::Systemd, "systemctl"}}) {
+    const Definitions none { false, false, false };
+    for (const auto &[manager, name] :
+        { std::pair { ServiceManager::Launchd, "launchctl" }, std::pair { ServiceManager::Systemd, "systemctl" } }) {
         const auto row = [name](const char *what) -> QTestData & { return QTest::addRow("%s: %s", name, what); };
-        row("running only under the lower-case label") << manager << Situations{S::NotFound, S::Running, S::NotFound} << none
-                                                       << running << false;
-        row("loaded under the legacy label, not running") << manager << Situations{S::NotFound, S::NotFound, S::Waiting} << none
-                                                          << restarting << false;
+        row("running only under the lower-case label")
+            << manager << Situations { S::NotFound, S::Running, S::NotFound } << none << running << false;
+        row("loaded under the legacy label, not running")
+            << manager << Situations { S::NotFound, S::NotFound, S::Waiting } << none << restarting << false;
         row("nothing loaded, only the legacy label set up")
-            << manager << Situations{S::NotFound, S::NotFoundOtherWording, S::StoppedButEnabled} << Definitions{false, false, true}
-            << stopped << true;
-        row("nothing loaded, nothing set up") << manager << Situations{S::NotFound, S::NotFound, S::NotFound} << none << disabled
-                                              << false;
-        row("a refusal, nothing loaded") << manager << Situations{S::NotFound, S::Refused, S::NotFound} << none << unavailable << false;
-        row("a refusal beside a loaded label") << manager << Situations{S::Refused, S::Waiting, S::NotFound} << none << restarting
-                                               << false;
+            << manager << Situations { S::NotFound, S::NotFoundOtherWording, S::StoppedButEnabled }
+            << Definitions { false, false, true } << stopped << true;
+        row("nothing loaded, nothing set up")
+            << manager << Situations { S::NotFound, S::NotFound, S::NotFound } << none << disabled << false;
+        row("a refusal, nothing loaded") << manager << Situations { S::NotFound, S::Refused, S::NotFound } << none << unavailable
+                                         << false;
+        row("a refusal beside a loaded label")
+            << manager << Situations { S::Refused, S::Waiting, S::NotFound } << none << restarting << false;
     }
     // A definition file alone: launchd loads it at login, systemd only when the unit is enabled.
     QTest::newRow("launchctl: a definition, not loaded")
-        << ServiceManager::Launchd << Situations{S::NotFoundOtherWording, S::NotFound, S::NotFound} << Definitions{true, false, false}
-        << stopped << true;
+        << ServiceManager::Launchd << Situations { S::NotFoundOtherWording, S::NotFound, S::NotFound }
+        << Definitions { true, false, false } << stopped << true;
     QTest::newRow("systemctl: a definition, not enabled")
-        << ServiceManager::Systemd << Situations{S::NotFoundOtherWording, S::NotFound, S::NotFound} << Definitions{true, false, false}
-        << disabled << false;
+        << ServiceManager::Systemd << Situations { S::NotFoundOtherWording, S::NotFound, S::NotFound }
+        << Definitions { true, false, false } << disabled << false;
     QTest::newRow("systemctl: enabled, but the file is gone")
-        << ServiceManager::Systemd << Situations{S::StoppedButEnabled, S::NotFound, S::NotFound} << none << disabled << false;
+        << ServiceManager::Systemd << Situations { S::StoppedButEnabled, S::NotFound, S::NotFound } << none << disabled << false;
 }
 
 void StatusCheckTest::eitherServiceManager()
@@ -222,8 +229,8 @@ void StatusCheckTest::asksEachLabelInOrder_data()
     QList<QStringList> launchctl;
     QList<QStringList> systemctl;
     for (const QString &label : service::probedLabels()) {
-        launchctl.append({QStringLiteral("print"), QStringLiteral("gui/501/") + label});
-        systemctl.append({QStringLiteral("--user"), QStringLiteral("show"), property, label + QStringLiteral(".service")});
+        launchctl.append({ QStringLiteral("print"), QStringLiteral("gui/501/") + label });
+        systemctl.append({ QStringLiteral("--user"), QStringLiteral("show"), property, label + QStringLiteral(".service") });
     }
     QTest::newRow("launchctl") << ServiceManager::Launchd << launchctl;
     QTest::newRow("systemctl") << ServiceManager::Systemd << systemctl;

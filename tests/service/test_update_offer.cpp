@@ -1,9 +1,9 @@
 #include "BuiltWindow.h"
 #include "FixtureData.h"
 #include "Modal.h"
+#include "Render.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
-#include "Render.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,10 +44,11 @@ struct Alert {
 };
 
 struct Window : BuiltWindow {
-    FakeProgram script{test.places.resource(QStringLiteral("ManageService.command"))};
+    FakeProgram script { test.places.resource(QStringLiteral("ManageService.command")) };
 
     Window()
-        : BuiltWindow(configText({complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788"))}))
+        : BuiltWindow(
+            configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) }))
     {
         open();
     }
@@ -82,9 +83,9 @@ struct Window : BuiltWindow {
 
     void setUp(SetUp setUp) const
     {
-        const QString label = setUp == SetUp::Label       ? identifiers::serviceLabel()
-                            : setUp == SetUp::LowerCase ? identifiers::serviceLabelLowerCase()
-                                                        : identifiers::legacyServiceLabel();
+        const QString label = setUp == SetUp::Label ? identifiers::serviceLabel()
+            : setUp == SetUp::LowerCase             ? identifiers::serviceLabelLowerCase()
+                                                    : identifiers::legacyServiceLabel();
         if (setUp == SetUp::Nothing)
             return;
         const QString file = platform::serviceDefinitionFile(test.places, label);
@@ -164,8 +165,9 @@ void UpdateOfferTest::theAlert()
     QVERIFY(alert.shown);
     QCOMPARE(alert.text, QStringLiteral("Update the background service?"));
     QCOMPARE(alert.informativeText,
-             QStringLiteral("The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
-    QCOMPARE(alert.buttons, QStringList({QStringLiteral("Update Service"), QStringLiteral("Later")}));
+        QStringLiteral(
+            "The app contains a newer service. Updating restarts discovery briefly and keeps your radio configuration."));
+    QCOMPARE(alert.buttons, QStringList({ QStringLiteral("Update Service"), QStringLiteral("Later") }));
     QCOMPARE(alert.defaultButton, QStringLiteral("Update Service"));
     QCOMPARE(alert.iconSize, QSize(64, 64)); // the application's icon
 
@@ -183,7 +185,7 @@ void UpdateOfferTest::updateRunsEnable()
     QVERIFY(window.offer(QStringLiteral("Update Service")).shown);
     QCOMPARE(window.delegate->status->text(), QStringLiteral("Updating background service\u2026"));
     QVERIFY(finished.wait(20000));
-    QCOMPARE(window.script.calls(), QList<QStringList>{QStringList{QStringLiteral("enable")}});
+    QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { QStringLiteral("enable") } });
     QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
 }
 

@@ -1,8 +1,8 @@
-#include "app/AppDelegate.h"
 #include "BuiltWindow.h"
 #include "FixtureData.h"
 #include "Modal.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,7 +32,7 @@ private slots:
 
 namespace {
 
-const QString document = configText({complete("Shack", "10.8.0.21", "1019-4321-6600-7788")});
+const QString document = configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") });
 
 // A fake that records its own pid and that of a program it starts, then hangs at the gate.
 QString hangingAt(const QString &gate)
@@ -66,7 +66,7 @@ struct Configurator {
     Configurator(const TestPlaces &test, const QString &work)
     {
         process.setProgram(QCoreApplication::applicationFilePath());
-        process.setArguments({QStringLiteral("--configurator"), test.root(), work});
+        process.setArguments({ QStringLiteral("--configurator"), test.root(), work });
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start();
@@ -161,7 +161,7 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
     TestPlaces test;
     test.writeConfig(document.toUtf8());
     test.serviceManager->setBehaviour(hangingAt(QStringLiteral("status"))); // the launch's status check
-    test.service->setBehaviour(hangingAt(QStringLiteral("probe")));     // a radio that never answers
+    test.service->setBehaviour(hangingAt(QStringLiteral("probe"))); // a radio that never answers
     Configurator configurator(test, QStringLiteral("probe"));
     QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("probe")), 20000);

@@ -1,9 +1,9 @@
-#include "app/AppDelegate.h"
-#include "app/DialogLayout.h"
-#include "app/Styles.h"
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
+#include "app/DialogLayout.h"
+#include "app/Styles.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,26 +27,27 @@ struct Form {
     bool input = false;
 };
 
-const QString longDetail = QStringLiteral(
-    "The radio at 10.8.0.21 did not answer within the time allowed. Check that the VPN is connected, "
-    "that the radio is switched on and that no firewall between this computer and the radio blocks "
-    "the discovery port, then try again.");
+const QString longDetail
+    = QStringLiteral("The radio at 10.8.0.21 did not answer within the time allowed. Check that the VPN is connected, "
+                     "that the radio is switched on and that no firewall between this computer and the radio blocks "
+                     "the discovery port, then try again.");
 
 Form form(const QString &name)
 {
     if (name == QLatin1String("message"))
-        return {QStringLiteral("Could not read the radio"), QStringLiteral("No radio answered at 10.8.0.21."), {}, false, false};
+        return { QStringLiteral("Could not read the radio"), QStringLiteral("No radio answered at 10.8.0.21."), {}, false,
+            false };
     if (name == QLatin1String("title only"))
-        return {QStringLiteral("The configuration file is not valid."), {}, {}, false, false};
+        return { QStringLiteral("The configuration file is not valid."), {}, {}, false, false };
     if (name == QLatin1String("all empty"))
         return {};
     if (name == QLatin1String("long detail"))
-        return {QStringLiteral("Could not read the radio"), longDetail, {}, false, false};
+        return { QStringLiteral("Could not read the radio"), longDetail, {}, false, false };
     if (name == QLatin1String("confirmation"))
-        return {QStringLiteral("Delete the configuration?"), QStringLiteral("Every radio is removed from the list."),
-                QStringLiteral("Are you sure?"), true, false};
+        return { QStringLiteral("Delete the configuration?"), QStringLiteral("Every radio is removed from the list."),
+            QStringLiteral("Are you sure?"), true, false };
     if (name == QLatin1String("prompt"))
-        return {QStringLiteral("Add Radio"), QStringLiteral("Enter the radio\u2019s IPv4 address."), {}, true, true};
+        return { QStringLiteral("Add Radio"), QStringLiteral("Enter the radio\u2019s IPv4 address."), {}, true, true };
     qFatal("no form %s", qPrintable(name));
 }
 
@@ -91,11 +92,11 @@ Seen look(QWidget *modal)
             seen.iconImage = label->pixmap().toImage();
             continue;
         }
-        seen.labels.append({label->text(), label->geometry(), label->font(), label->palette().color(QPalette::WindowText),
-                            label->heightForWidth(label->width())});
+        seen.labels.append({ label->text(), label->geometry(), label->font(), label->palette().color(QPalette::WindowText),
+            label->heightForWidth(label->width()) });
     }
     std::sort(seen.labels.begin(), seen.labels.end(),
-              [](const SeenLabel &a, const SeenLabel &b) { return a.frame.top() < b.frame.top(); });
+        [](const SeenLabel &a, const SeenLabel &b) { return a.frame.top() < b.frame.top(); });
     if (auto *field = modal->findChild<QLineEdit *>()) {
         seen.input = field->geometry();
         // The panel's own focus widget: the one that has the keyboard as soon as the panel is
@@ -120,7 +121,7 @@ void endIfOpen(QWidget *modal)
 
 struct Launched {
     TestPlaces test;
-    AppDelegate delegate{test.places};
+    AppDelegate delegate { test.places };
     Launched()
     {
         delegate.applicationDidFinishLaunching();
@@ -198,13 +199,13 @@ void DialogTest::formsAreLaidOutAsComputed_data()
     QTest::addColumn<int>("minimumDetailLines");
 
     const Form message = form("message"), confirmation = form("confirmation"), prompt = form("prompt");
-    QTest::newRow("message") << "message" << QStringList{message.title, message.detail} << 186 << 1;
-    QTest::newRow("title only") << "title only" << QStringList{form("title only").title} << 186 << 0;
-    QTest::newRow("all empty") << "all empty" << QStringList{} << 186 << 0;
-    QTest::newRow("long detail") << "long detail" << QStringList{message.title, longDetail} << 186 << 3;
+    QTest::newRow("message") << "message" << QStringList { message.title, message.detail } << 186 << 1;
+    QTest::newRow("title only") << "title only" << QStringList { form("title only").title } << 186 << 0;
+    QTest::newRow("all empty") << "all empty" << QStringList {} << 186 << 0;
+    QTest::newRow("long detail") << "long detail" << QStringList { message.title, longDetail } << 186 << 3;
     QTest::newRow("confirmation") << "confirmation"
-                                  << QStringList{confirmation.title, confirmation.detail, confirmation.question} << 138 << 1;
-    QTest::newRow("prompt") << "prompt" << QStringList{prompt.title, prompt.detail} << 138 << 1;
+                                  << QStringList { confirmation.title, confirmation.detail, confirmation.question } << 138 << 1;
+    QTest::newRow("prompt") << "prompt" << QStringList { prompt.title, prompt.detail } << 138 << 1;
 }
 
 void DialogTest::formsAreLaidOutAsComputed()
@@ -246,7 +247,7 @@ void DialogTest::formsAreLaidOutAsComputed()
         QCOMPARE(label.frame.topLeft(), QPoint(32, top));
         QCOMPARE(label.frame.width(), 396);
         QVERIFY2(label.neededHeight <= label.frame.height(),
-                 qPrintable(QStringLiteral("%1 needs %2, has %3").arg(label.text).arg(label.neededHeight).arg(label.frame.height())));
+            qPrintable(QStringLiteral("%1 needs %2, has %3").arg(label.text).arg(label.neededHeight).arg(label.frame.height())));
         const bool detail = !shown.detail.isEmpty() && label.text == shown.detail;
         QCOMPARE(label.font.pixelSize(), detail ? 12 : 15);
         QCOMPARE(label.font.weight(), detail ? QFont::Normal : QFont::DemiBold);
@@ -272,7 +273,7 @@ void DialogTest::keysAnswerTheDialog_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("result");
 
-    for (const char *name : {"message", "title only", "all empty", "confirmation", "prompt"})
+    for (const char *name : { "message", "title only", "all empty", "confirmation", "prompt" })
         QTest::addRow("%s, Return", name) << name << int(Qt::Key_Return) << true << true;
     QTest::newRow("prompt, keypad Enter") << "prompt" << int(Qt::Key_Enter) << true << true;
     QTest::newRow("confirmation, Escape") << "confirmation" << int(Qt::Key_Escape) << true << false;
@@ -308,11 +309,12 @@ void DialogTest::buttonsGiveTheResult_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("result");
-    for (const char *name : {"confirmation", "prompt"}) {
+    for (const char *name : { "confirmation", "prompt" }) {
         QTest::addRow("%s, OK", name) << name << "OK" << true;
         QTest::addRow("%s, Cancel", name) << name << "Cancel" << false;
     }
-    QTest::newRow("message, OK") << "message" << "OK" << true;
+    QTest::newRow("message, OK") << "message"
+                                 << "OK" << true;
 }
 
 void DialogTest::buttonsGiveTheResult()
@@ -330,7 +332,7 @@ void DialogTest::buttonsGiveTheResult()
     if (name == QLatin1String("message")) {
         pressOk();
         app.delegate.alert(QStringLiteral("Saved."));
-        QCOMPARE(lastDialogTexts(), QStringList{QStringLiteral("Saved.")});
+        QCOMPARE(lastDialogTexts(), QStringList { QStringLiteral("Saved.") });
     }
 }
 
@@ -342,7 +344,7 @@ void DialogTest::promptFocusesTheFieldAndKeepsItsText()
     Seen seen;
     whenModal([&seen](QWidget *modal) {
         seen = look(modal);
-        for (const char character : {'1', '0', '.', '8', '.', '0', '.', '2', '1'})
+        for (const char character : { '1', '0', '.', '8', '.', '0', '.', '2', '1' })
             QTest::keyClick(modal->windowHandle(), character);
         QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
         endIfOpen(modal);
@@ -371,7 +373,7 @@ void DialogTest::panelIsCentredOverTheMainWindow()
     // point that whole-point placement allows.
     const QPointF offset = QPointF(seen.position) - (QRectF(frame).center() - QPointF(230, seen.size.height() / 2.0));
     QVERIFY2(std::abs(offset.x()) <= 0.5 && std::abs(offset.y()) <= 0.5,
-             qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
+        qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
 }
 
 void DialogTest::iconIsTheFilesPictureScaledDown()
@@ -389,7 +391,8 @@ void DialogTest::iconIsTheFilesPictureScaledDown()
     // larger one scaled down nor a smaller one blown up.
     const QImage expected(QStringLiteral(TARNWICK_TEST_ICON_PNGS "/icon_64.png"));
     QCOMPARE(expected.size(), QSize(64, 64));
-    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(seen.iconImage.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void DialogTest::missingIconLeavesTheAreaEmpty()
@@ -454,7 +457,7 @@ Ink inkOf(QWidget *label)
 {
     const QImage image = label->grab().toImage();
     const QRgb background = image.pixel(0, 0);
-    Ink ink{image.width(), -1, 0};
+    Ink ink { image.width(), -1, 0 };
     bool previousRowInked = false;
     for (int y = 0; y < image.height(); ++y) {
         bool inked = false;
@@ -493,11 +496,13 @@ void DialogTest::outsideTextsAreShownAsWrittenAndFit_data()
     for (int line = 1; line <= 400; ++line)
         lines.append(QStringLiteral("line %1 of what the service executable printed").arg(line));
     QTest::newRow("markup") << markup << markup << markup << false;
-    QTest::newRow("unbroken run") << QStringLiteral("Could not read the radio")
-                                  << QStringLiteral("0123456789abcdef").repeated(24) << QString() << false;
-    QTest::newRow("unbroken run after words") << QStringLiteral("Could not read the radio")
-                                              << QStringLiteral("Output: ") + QStringLiteral("x").repeated(300) << QString() << false;
-    QTest::newRow("very long detail") << QStringLiteral("Could not read the radio") << lines.join(QLatin1Char('\n')) << QString() << true;
+    QTest::newRow("unbroken run") << QStringLiteral("Could not read the radio") << QStringLiteral("0123456789abcdef").repeated(24)
+                                  << QString() << false;
+    QTest::newRow("unbroken run after words")
+        << QStringLiteral("Could not read the radio") << QStringLiteral("Output: ") + QStringLiteral("x").repeated(300)
+        << QString() << false;
+    QTest::newRow("very long detail") << QStringLiteral("Could not read the radio") << lines.join(QLatin1Char('\n')) << QString()
+                                      << true;
 }
 
 void DialogTest::outsideTextsAreShownAsWrittenAndFit()
@@ -511,7 +516,7 @@ void DialogTest::outsideTextsAreShownAsWrittenAndFit()
     struct Text {
         QString shown;
         QRect frame; // in the panel
-        int needed;  // the height the text needs at its width
+        int needed; // the height the text needs at its width
         Ink ink;
         int width;
         int fewestLines;
@@ -524,16 +529,17 @@ void DialogTest::outsideTextsAreShownAsWrittenAndFit()
         size = modal->size();
         for (QLabel *label : modal->findChildren<QLabel *>())
             if (label->objectName() != QLatin1String("dialogIcon"))
-                texts.append({shownText(label), QRect(label->mapTo(modal, QPoint(0, 0)), label->size()),
-                              label->heightForWidth(label->width()), inkOf(label), label->width(),
-                              fewestLines(label->text(), label->font())});
+                texts.append({ shownText(label), QRect(label->mapTo(modal, QPoint(0, 0)), label->size()),
+                    label->heightForWidth(label->width()), inkOf(label), label->width(),
+                    fewestLines(label->text(), label->font()) });
         std::sort(texts.begin(), texts.end(), [](const Text &a, const Text &b) { return a.frame.top() < b.frame.top(); });
         if (auto *scrolling = modal->findChild<QScrollArea *>()) {
             area = scrolling->geometry();
             scrollRange = scrolling->verticalScrollBar()->maximum();
             scrolling->verticalScrollBar()->setValue(scrollRange / 2);
         }
-        saveRendering(modal, QStringLiteral("dialog-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        saveRendering(modal,
+            QStringLiteral("dialog-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         endIfOpen(modal);
     });
     QVERIFY(app.delegate.dialog(title, detail, question));
@@ -545,10 +551,14 @@ void DialogTest::outsideTextsAreShownAsWrittenAndFit()
         // Nothing is cut off at the edges: the ink stays inside the 4-point margins, on as many
         // lines as the text needs at least.
         QVERIFY2(text.ink.first >= 2 && text.ink.last <= text.width - 3 && text.ink.lines >= text.fewestLines,
-                 qPrintable(QStringLiteral("ink from %1 to %2 of %3 on %4 lines, for %5")
-                                .arg(text.ink.first).arg(text.ink.last).arg(text.width).arg(text.ink.lines).arg(text.fewestLines)));
+            qPrintable(QStringLiteral("ink from %1 to %2 of %3 on %4 lines, for %5")
+                           .arg(text.ink.first)
+                           .arg(text.ink.last)
+                           .arg(text.width)
+                           .arg(text.ink.lines)
+                           .arg(text.fewestLines)));
     }
-    QStringList written{title, detail, question};
+    QStringList written { title, detail, question };
     written.removeAll(QString());
     QCOMPARE(shown, written);
     QCOMPARE(area.has_value(), scrolls);

@@ -1,6 +1,6 @@
-#include "app/AppDelegate.h"
 #include "Render.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -16,8 +16,8 @@ const QString markup = QStringLiteral("said: <b>busy</b> &amp; <font color=white
 // What a label puts on the screen: its text as written, or what Qt makes of it as rich text.
 QString shownText(const QLabel *label)
 {
-    const bool rich = label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    const bool rich
+        = label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     if (!rich)
         return label->text();
     QTextDocument document;
@@ -49,7 +49,7 @@ struct Launched {
     Launched(const QString &name, const QString &model)
     {
         test.writeConfig(R"({"radios": [{"name": )" + quoted(name) + R"(, "model": )" + quoted(model)
-                         + R"(, "ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788", "enabled": true}]})");
+            + R"(, "ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788", "enabled": true}]})");
         delegate = std::make_unique<AppDelegate>(test.places);
         delegate->applicationDidFinishLaunching();
         if (!QTest::qWaitForWindowExposed(delegate->window, 20000))
@@ -82,9 +82,9 @@ void OutsideTextTest::markupIsShownAsWritten()
     d.serviceState->setText(markup);
     d.serviceStartup->setText(markup);
 
-    const QList<std::pair<const char *, QLabel *>> labels = {
-        {"heading", d.detailTitle}, {"model", d.values.value(QStringLiteral("model"))}, {"status", d.status},
-        {"service state", d.serviceState}, {"login startup", d.serviceStartup}};
+    const QList<std::pair<const char *, QLabel *>> labels
+        = { { "heading", d.detailTitle }, { "model", d.values.value(QStringLiteral("model")) }, { "status", d.status },
+              { "service state", d.serviceState }, { "login startup", d.serviceStartup } };
     for (const auto &[name, label] : labels) {
         // Shown as written, or as much of it as fits before the "…".
         const QString shown = shownText(label);
@@ -99,7 +99,8 @@ void OutsideTextTest::markupIsShownAsWritten()
 void OutsideTextTest::longValuesEndInAnEllipsis_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("words") << QStringLiteral("FLEX-6600M Signature Series with the optional front panel and the remote head ").repeated(3);
+    QTest::newRow("words")
+        << QStringLiteral("FLEX-6600M Signature Series with the optional front panel and the remote head ").repeated(3);
     QTest::newRow("one unbroken run") << QStringLiteral("W").repeated(200);
     QTest::newRow("markup") << markup.repeated(4);
 }
@@ -110,7 +111,7 @@ void OutsideTextTest::longValuesEndInAnEllipsis()
     Launched app(value, value);
     AppDelegate &d = *app.delegate;
 
-    for (ElidingLabel *label : {d.detailTitle, d.values.value(QStringLiteral("model"))}) {
+    for (ElidingLabel *label : { d.detailTitle, d.values.value(QStringLiteral("model")) }) {
         const QString shown = label->text();
         QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
         QVERIFY(value.startsWith(shown.chopped(1)));
@@ -132,7 +133,9 @@ void OutsideTextTest::longValuesEndInAnEllipsis()
     QVERIFY(model->text().endsWith(QChar(0x2026)));
     d.window->resize(960, d.window->height());
     QTRY_COMPARE_WITH_TIMEOUT(model->text().size(), before, 20000);
-    saveRendering(d.window, QStringLiteral("main-window-long-values-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    saveRendering(d.window,
+        QStringLiteral("main-window-long-values-")
+            + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
 }
 
 QTEST_MAIN(OutsideTextTest)

@@ -1,6 +1,6 @@
+#include "Render.h"
 #include "app/ServiceButton.h"
 #include "app/Styles.h"
-#include "Render.h"
 
 #include <QImage>
 #include <QtTest>
@@ -10,8 +10,8 @@ namespace {
 QColor over(const QColor &background, const QColor &colour, double alpha)
 {
     const auto mix = [alpha](int below, int above) { return int(std::lround(below * (1 - alpha) + above * alpha)); };
-    return QColor(mix(background.red(), colour.red()), mix(background.green(), colour.green()),
-                  mix(background.blue(), colour.blue()));
+    return QColor(
+        mix(background.red(), colour.red()), mix(background.green(), colour.green()), mix(background.blue(), colour.blue()));
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance)
@@ -97,18 +97,20 @@ void ServiceButtonTest::drawsPlateAndTitleInTheStateColour()
     button.setActive(active);
     button.setEnabled(enabled);
     const QImage image = picture(button);
-    saveRendering(&button, QStringLiteral("service-button-%1-%2")
-                               .arg(active ? QStringLiteral("running") : QStringLiteral("stopped"),
-                                    enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+    saveRendering(&button,
+        QStringLiteral("service-button-%1-%2")
+            .arg(active ? QStringLiteral("running") : QStringLiteral("stopped"),
+                enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
 
     // The plate: the colour at 0.13 over the background, inside the inset and clear of the corners and title.
     const QColor background = button.palette().color(QPalette::Window);
     const QColor plate = over(background, colour, 0.13);
-    for (const QPoint point : {QPoint(10, 3), QPoint(50, 2), QPoint(89, 26), QPoint(3, 15), QPoint(96, 15)})
+    for (const QPoint point : { QPoint(10, 3), QPoint(50, 2), QPoint(89, 26), QPoint(3, 15), QPoint(96, 15) })
         QVERIFY2(near(image.pixelColor(point), plate, 2),
-                 qPrintable(QStringLiteral("plate at %1,%2 is %3, not %4")
-                                .arg(point.x()).arg(point.y())
-                                .arg(image.pixelColor(point).name(), plate.name())));
+            qPrintable(QStringLiteral("plate at %1,%2 is %3, not %4")
+                           .arg(point.x())
+                           .arg(point.y())
+                           .arg(image.pixelColor(point).name(), plate.name())));
     // Outside the 1-point inset only the background shows.
     QVERIFY(near(image.pixelColor(50, 0), background, 2));
     QVERIFY(near(image.pixelColor(0, 15), background, 2));

@@ -1,13 +1,12 @@
-#include "app/AppDelegate.h"
-#include "app/ServiceButton.h"
-#include "updates/HollinUpdates.h"
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
+#include "app/ServiceButton.h"
+#include "updates/HollinUpdates.h"
 
 #include <QClipboard>
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -94,8 +94,7 @@ void ShellTest::windowStartsWithItsInitialTexts()
     QVERIFY(!delegate.enableButton->active());
     QCOMPARE(delegate.enableButton->size(), QSize(100, 30));
     QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Select a radio"));
-    QCOMPARE(delegate.values.keys(),
-             (QStringList{"callsign", "ipAddress", "model", "serialNumber", "version"}));
+    QCOMPARE(delegate.values.keys(), (QStringList { "callsign", "ipAddress", "model", "serialNumber", "version" }));
     for (QLabel *value : std::as_const(delegate.values))
         QCOMPARE(value->text(), QStringLiteral("\u2014"));
     QVERIFY(test.serviceManager->calls().isEmpty());
@@ -175,7 +174,8 @@ void ShellTest::blockedReasonFollowsBusy()
         delegate.applicationDidFinishLaunching();
         QCOMPARE(reason(), std::nullopt);
         delegate.busy = true;
-        QCOMPARE(reason(), std::optional<QString>(QStringLiteral("Wait for the current service or configuration operation to finish.")));
+        QCOMPARE(reason(),
+            std::optional<QString>(QStringLiteral("Wait for the current service or configuration operation to finish.")));
         delegate.busy = false;
         QCOMPARE(reason(), std::nullopt);
         delegate.busy = true;
@@ -219,16 +219,13 @@ void ShellTest::menusHoldTheirItemsInOrder()
         QKeySequence shortcut;
     };
     const QList<std::pair<QString, QList<Item>>> expected = {
-        {"TarnwickPro",
-         {{"Quit TarnwickPro", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-          {"Check for Updates\u2026", QKeySequence()},
-          {"Check for Updates Automatically", QKeySequence()}}},
-        {"Edit",
-         {{"Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-          {"Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
-          {"Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-          {"Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-          {"Select All", QKeySequence(Qt::CTRL | Qt::Key_A)}}},
+        { "TarnwickPro",
+            { { "Quit TarnwickPro", QKeySequence(Qt::CTRL | Qt::Key_Q) }, { "Check for Updates\u2026", QKeySequence() },
+                { "Check for Updates Automatically", QKeySequence() } } },
+        { "Edit",
+            { { "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z) }, { "Cut", QKeySequence(Qt::CTRL | Qt::Key_X) },
+                { "Copy", QKeySequence(Qt::CTRL | Qt::Key_C) }, { "Paste", QKeySequence(Qt::CTRL | Qt::Key_V) },
+                { "Select All", QKeySequence(Qt::CTRL | Qt::Key_A) } } },
     };
     const QList<QAction *> menus = delegate.window->menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
@@ -253,7 +250,7 @@ const QByteArray twoRadios = R"({"radios": [
     {"name": "FLEX-8400", "model": "FLEX-8400", "ipAddress": "10.8.0.35", "serialNumber": "2211-0070-8400-1100",
      "callsign": "G4TWK", "version": "3.8.19.180", "enabled": false}]})";
 
-const QStringList editItems = {"Undo", "Cut", "Copy", "Paste", "Select All"};
+const QStringList editItems = { "Undo", "Cut", "Copy", "Paste", "Select All" };
 
 // An Edit command chosen from the menu, or pressed as its shortcut through the window system.
 void command(AppDelegate &delegate, const QString &title, bool byKeys)
@@ -287,7 +284,7 @@ void ShellTest::editCommandsActOnTheFocusedControl_data()
     QTest::addColumn<QString>("clipboard"); // after Select All, then every command in menu order
 
     QTest::newRow("Ctrl+C right after launch") << "" << true << "before";
-    for (const bool byKeys : {false, true}) {
+    for (const bool byKeys : { false, true }) {
         const char *via = byKeys ? "shortcuts" : "menu";
         QTest::addRow("button, %s", via) << "button" << byKeys << "before";
         QTest::addRow("list, %s", via) << "list" << byKeys << "before";
@@ -336,12 +333,30 @@ void ShellTest::editCommandsInTheDialogsField_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("clipboard");
 
-    QTest::newRow("select all") << QStringList{"Select All"} << "" << "10.8.0.21" << "10.8.0.21" << "";
-    QTest::newRow("copy") << QStringList{"Select All", "Copy"} << "" << "10.8.0.21" << "10.8.0.21" << "10.8.0.21";
-    QTest::newRow("cut") << QStringList{"Select All", "Cut"} << "" << "" << "" << "10.8.0.21";
-    QTest::newRow("paste") << QStringList{"Select All", "Paste"} << "10.8.0.35" << "10.8.0.35" << "" << "10.8.0.35";
-    QTest::newRow("undo") << QStringList{"Select All", "Cut", "Undo"} << "" << "10.8.0.21" << "10.8.0.21" << "10.8.0.21";
-    QTest::newRow("nothing selected") << QStringList{"Copy", "Cut", "Undo"} << "before" << "10.8.0.21" << "" << "before";
+    QTest::newRow("select all") << QStringList { "Select All" } << ""
+                                << "10.8.0.21"
+                                << "10.8.0.21"
+                                << "";
+    QTest::newRow("copy") << QStringList { "Select All", "Copy" } << ""
+                          << "10.8.0.21"
+                          << "10.8.0.21"
+                          << "10.8.0.21";
+    QTest::newRow("cut") << QStringList { "Select All", "Cut" } << ""
+                         << ""
+                         << ""
+                         << "10.8.0.21";
+    QTest::newRow("paste") << QStringList { "Select All", "Paste" } << "10.8.0.35"
+                           << "10.8.0.35"
+                           << ""
+                           << "10.8.0.35";
+    QTest::newRow("undo") << QStringList { "Select All", "Cut", "Undo" } << ""
+                          << "10.8.0.21"
+                          << "10.8.0.21"
+                          << "10.8.0.21";
+    QTest::newRow("nothing selected") << QStringList { "Copy", "Cut", "Undo" } << "before"
+                                      << "10.8.0.21"
+                                      << ""
+                                      << "before";
 }
 
 void ShellTest::editCommandsInTheDialogsField()

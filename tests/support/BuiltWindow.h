@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "FakeService.h"
 #include "TestPlaces.h"
+#include "app/AppDelegate.h"
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,7 @@ inline const QString notSaved = QStringLiteral("Not saved; existing configuratio
 // launch's timers: nothing runs but what the test starts.
 struct BuiltWindow {
     TestPlaces test;
-    FakeService service{*test.service};
+    FakeService service { *test.service };
     std::unique_ptr<AppDelegate> delegate;
 
     explicit BuiltWindow(const QByteArray &config); // null: no configuration file

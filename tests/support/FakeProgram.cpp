@@ -32,7 +32,7 @@ FakeProgram::FakeProgram(QString path)
 FakeProgram::~FakeProgram()
 {
     const QFileInfo info(m_path);
-    const QStringList waiting = info.dir().entryList({info.fileName() + QStringLiteral(".waiting-*")});
+    const QStringList waiting = info.dir().entryList({ info.fileName() + QStringLiteral(".waiting-*") });
     for (const QString &name : waiting)
         open(name.mid(name.indexOf(QStringLiteral(".waiting-")) + 9));
 }

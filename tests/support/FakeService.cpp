@@ -2,7 +2,6 @@
 
 #include "FixtureData.h"
 
-
 namespace {
 
 const QString gate = QStringLiteral("probe");
@@ -31,7 +30,7 @@ FakeService::~FakeService()
 void FakeService::answer(const QString &address, const QString &details) const
 {
     writeFile(m_program.path() + QStringLiteral(".answer-") + address,
-              *platform::writeJson(parsedObject(details.toUtf8()), platform::JsonLayout::Compact));
+        *platform::writeJson(parsedObject(details.toUtf8()), platform::JsonLayout::Compact));
 }
 
 void FakeService::failImports(const QString &output) const

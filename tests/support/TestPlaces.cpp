@@ -11,7 +11,7 @@ platform::Desktop TestPlaces::testedDesktop()
 {
     // Chosen by the test registration, so each suite can run against either variant's places.
     return qEnvironmentVariable("TARNWICK_TEST_DESKTOP") == QStringLiteral("linux") ? platform::Desktop::Linux
-                                                                                     : platform::Desktop::MacOS;
+                                                                                    : platform::Desktop::MacOS;
 }
 
 namespace {
@@ -77,12 +77,14 @@ QString TestPlaces::notLoaded() const
 QString TestPlaces::runningUnder(const QString &label) const
 {
     if (places.serviceManager == platform::ServiceManager::Systemd)
-        return QStringLiteral("case \"$*\" in *' %1.service')\n"
-                              "  printf 'LoadState=loaded\\nActiveState=active\\nSubState=running\\nUnitFileState=enabled\\n'; exit 0;;\n"
-                              "esac\n")
+        return QStringLiteral(
+                   "case \"$*\" in *' %1.service')\n"
+                   "  printf 'LoadState=loaded\\nActiveState=active\\nSubState=running\\nUnitFileState=enabled\\n'; exit 0;;\n"
+                   "esac\n")
                    .arg(label)
             + notLoaded();
-    return QStringLiteral("case \"$2\" in */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;; esac\n").arg(label) + notLoaded();
+    return QStringLiteral("case \"$2\" in */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;; esac\n").arg(label)
+        + notLoaded();
 }
 
 QString TestPlaces::configPath() const

@@ -17,7 +17,7 @@ public:
     static platform::Desktop testedDesktop(); // macOS unless the test is registered for Linux
 
     platform::Places places;
-    std::unique_ptr<FakeProgram> service;   // Contents/Resources/TarnwickPro
+    std::unique_ptr<FakeProgram> service; // Contents/Resources/TarnwickPro
     // launchctl or systemctl, whichever the places' variant asks; answers "not loaded"
     // for every label until told otherwise.
     std::unique_ptr<FakeProgram> serviceManager;
@@ -30,7 +30,7 @@ public:
     // The places of a test folder, for a configurator started in another process over the same fakes.
     static platform::Places placesIn(const QString &root);
 
-    QString configPath() const;  // places.configFile()
+    QString configPath() const; // places.configFile()
     void writeConfig(const QByteArray &bytes) const;
     QString root() const { return m_root.path(); }
 };
