@@ -3,7 +3,6 @@
 #include "platform/Files.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -28,7 +27,7 @@ bool moveToTrash(const QString &path)
     // moves the item into "files" of the working folder and reports success: so the Trash
     // must be there first, or the move fails here.
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    if (!QDir().mkpath(trash) || !QFileInfo(trash).isDir())
+    if (makeFolders(trash)) // the user's alone, as the freedesktop Trash asks
         return false;
 #endif
     // Only an item that has left its place counts as moved: the data removal that follows relies on it.

@@ -1,6 +1,7 @@
 #include "ConfigWatcher.h"
 
-#include <QDir>
+#include "platform/Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,7 +25,7 @@ ConfigWatcher::ConfigWatcher(QString configPath, QObject *parent)
 
 void ConfigWatcher::start()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    platform::makeFolders(QFileInfo(m_path).absolutePath()); // 0700, as the import job makes it
     watch();
     check();
 }

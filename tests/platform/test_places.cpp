@@ -1,8 +1,10 @@
 #include "platform/Places.h"
+#include "platform/Trash.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 class PlacesTest : public QObject {
     Q_OBJECT
@@ -12,6 +14,7 @@ private slots:
     void freedesktopBasesFromTheEnvironmentOnlyWhenAbsolute();
     void bundleIsStandardisedAndMovable();
     void freedesktopPlacesAreWhereQtPutsThings();
+    void trashIsMadeForTheUserAlone();
 };
 
 using platform::Places;
@@ -128,6 +131,34 @@ void PlacesTest::freedesktopPlacesAreWhereQtPutsThings()
     QVERIFY(QFile::moveToTrash(file));
     QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/files/doomed.txt")));
     QVERIFY(QFileInfo::exists(places.trashFolder + QStringLiteral("/info/doomed.txt.trashinfo")));
+}
+
+// A fresh account has no data folder yet: the move makes it and the Trash inside it,
+// both the user's alone whatever the umask, and the item really lands there.
+void PlacesTest::trashIsMadeForTheUserAlone()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("the macOS Trash is the system's");
+#endif
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("data"));
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString file = home.filePath(QStringLiteral("doomed.txt"));
+    QFile created(file);
+    QVERIFY(created.open(QIODevice::WriteOnly));
+    created.close();
+
+    const mode_t previous = ::umask(022);
+    const bool moved = platform::moveToTrash(file);
+    ::umask(previous);
+    QVERIFY(moved);
+    QVERIFY(QFileInfo::exists(data + QStringLiteral("/Trash/files/doomed.txt")));
+    for (const QString &made : { data, data + QStringLiteral("/Trash") }) {
+        struct stat status { };
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+    }
 }
 
 QTEST_GUILESS_MAIN(PlacesTest)

@@ -1,12 +1,14 @@
 #include "agent/relay/ApiConversation.h"
 #include "agent/relay/Backoff.h"
 #include "agent/relay/BroadcastTargets.h"
+#include "agent/relay/ConfigWatcher.h"
 #include "agent/relay/DiscoveryPacket.h"
 #include "agent/relay/RelayConfig.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace relay;
 using namespace std::chrono_literals;
@@ -47,6 +49,7 @@ private slots:
     void conversationAsksSubscribesAndFollowsClients();
     void conversationFailures_data();
     void conversationFailures();
+    void watcherMakesAPrivateFolder();
 };
 
 void RelayRulesTest::packetLayout_data()
@@ -274,6 +277,23 @@ void RelayRulesTest::conversationFailures()
         conversation.feed(line);
     QCOMPARE(conversation.failure().has_value(), fails);
     QCOMPARE(conversation.ready(), ready);
+}
+
+// The service may start before anything made the configuration folder; the folder it
+// makes must be the user's alone, as the import job makes it, whatever the umask.
+void RelayRulesTest::watcherMakesAPrivateFolder()
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("config/TarnwickPro"));
+    const mode_t previous = ::umask(022);
+    ConfigWatcher watcher(folder + QStringLiteral("/config.json"));
+    watcher.start();
+    ::umask(previous);
+    for (const QString &made : { root.filePath(QStringLiteral("config")), folder }) {
+        struct stat status { };
+        QCOMPARE(::stat(QFile::encodeName(made).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+    }
 }
 
 QTEST_GUILESS_MAIN(RelayRulesTest)
