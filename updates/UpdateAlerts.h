@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updates/Feed.h"
+#include "updates/Release.h"
 
 #include <QString>
 

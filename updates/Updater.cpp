@@ -1,11 +1,10 @@
 #include "updates/Updater.h"
 
-#include "updates/UpdateSession.h"
+#include "updates/UpdateAlerts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTimer>
 
@@ -21,7 +20,6 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
     , m_delegate(delegate)
-    , m_network(new QNetworkAccessManager(this))
     , m_schedule(new QTimer(this))
 {
     m_automatic = QSettings(m_setup.settingsFile, QSettings::NativeFormat).value(automaticKey, true).toBool();
@@ -65,7 +63,7 @@ void Updater::removeEarlierUnpackings() const
     // An update unpacked by a run that ended before installing it (a crash, a power cut).
     const QFileInfo bundle(m_setup.bundle);
     QDir parent = bundle.absoluteDir();
-    const QString pattern = UpdateSession::unpackingPrefix(bundle.fileName()) + QLatin1Char('*');
+    const QString pattern = unpackingPrefix(bundle.fileName()) + QLatin1Char('*');
     for (const QString &name : parent.entryList({ pattern }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         QDir(parent.filePath(name)).removeRecursively();
 }
@@ -80,7 +78,17 @@ void Updater::schedule()
 
 bool Updater::canCheckForUpdates() const
 {
-    return !m_session;
+    return !m_session && !m_reporting;
+}
+
+void Updater::reportFailure(const QString &detail)
+{
+    // The check lasts until its alert is dismissed, as one that reached the network does.
+    m_reporting = true;
+    emit canCheckForUpdatesChanged();
+    alerts::checkFailed(detail);
+    m_reporting = false;
+    emit canCheckForUpdatesChanged();
 }
 
 void Updater::checkForUpdates()
@@ -95,12 +103,33 @@ void Updater::checkForUpdatesInBackground()
 
 void Updater::begin(CheckKind kind)
 {
-    if (m_session)
+    if (!canCheckForUpdates())
         return; // one check at a time; a request meeting one under way is dropped
-    m_session = new UpdateSession(m_setup, m_network, *this, m_delegate, kind, this);
-    connect(m_session, &UpdateSession::ended, this, &Updater::sessionEnded);
+    // A build without a feed has nothing to check, and needs no framework to say so.
+    std::optional<QString> failure;
+    if (m_setup.feed.isEmpty() || m_setup.feed.scheme() != QLatin1String("https") || m_setup.publicKey.size() != 32)
+        failure = QStringLiteral("This copy of TarnwickPro was built without an update address or key.");
+    else
+        failure = loadFramework();
+    if (failure) {
+        if (kind == CheckKind::User)
+            reportFailure(*failure);
+        emit checkEnded();
+        return;
+    }
+    m_session = m_beginCheck(m_setup, *this, m_delegate, kind, this, [this] { sessionEnded(); });
     emit canCheckForUpdatesChanged();
-    m_session->begin();
+}
+
+std::optional<QString> Updater::loadFramework()
+{
+    if (m_beginCheck)
+        return std::nullopt;
+    auto loaded = loadUpdateFramework(m_setup.framework);
+    if (const auto *error = std::get_if<QString>(&loaded))
+        return QStringLiteral("The update component of TarnwickPro could not be loaded: %1.").arg(*error);
+    m_beginCheck = std::get<BeginUpdateCheck>(loaded);
+    return std::nullopt;
 }
 
 void Updater::sessionEnded()

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "updates/UpdateFramework.h"
 #include "updates/UpdaterDelegate.h"
 #include "updates/UpdaterSetup.h"
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
-class QNetworkAccessManager;
 class QTimer;
 
 namespace updates {
 
-class UpdateSession;
-
 // Checks the feed, downloads, verifies and installs a newer release, asking
 // its delegate before it goes ahead and before it restarts. One check runs at
-// a time; automatic checks run at start when switched on, then daily.
+// a time; automatic checks run at start when switched on, then daily. The
+// checks themselves run in the update framework, loaded by the first one.
 class Updater : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates WRITE setAutomaticallyChecksForUpdates NOTIFY
@@ -49,16 +49,19 @@ signals:
 private:
     void begin(CheckKind kind);
     void sessionEnded();
+    std::optional<QString> loadFramework();
+    void reportFailure(const QString &detail);
     void schedule();
     void removeEarlierUnpackings() const;
 
     UpdaterSetup m_setup;
     UpdaterDelegate *m_delegate;
-    QNetworkAccessManager *m_network;
     QTimer *m_schedule;
-    QPointer<UpdateSession> m_session;
+    BeginUpdateCheck m_beginCheck = nullptr;
+    QPointer<QObject> m_session;
     bool m_automatic = true;
     bool m_started = false;
+    bool m_reporting = false; // a check that could not start is showing why
 };
 
 } // namespace updates

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
-#include "updates/Feed.h"
+#include "updates/Release.h"
 
 #include <functional>
 #include <optional>

@@ -30,6 +30,7 @@ UpdaterSetup UpdaterSetup::fromBuild(const platform::Places &places)
     setup.version = identifiers::version();
     setup.bundle = places.bundle;
     setup.executable = QStringLiteral("TarnwickPro");
+    setup.framework = places.bundle + QStringLiteral("/Contents/Frameworks/") + identifiers::updateFrameworkFile();
     setup.settingsFile = places.settingsFile(identifiers::bundleIdentifier());
     setup.downloads = places.temp;
     setup.restart = [executable = setup.executable](const QString &bundle) { return startAndQuit(bundle, executable); };

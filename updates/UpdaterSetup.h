@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -14,7 +13,8 @@ struct Places;
 namespace updates {
 
 // What the updater needs to know: the build's feed and key, the running
-// version, where the bundle and the settings are, and how to restart.
+// version, where the bundle, its update framework and the settings are, and
+// how to restart.
 struct UpdaterSetup {
     QUrl feed; // the release feed; HTTPS; empty in a build made without one
     QByteArray publicKey; // raw 32-byte Ed25519 key that release archives are signed with
@@ -23,7 +23,8 @@ struct UpdaterSetup {
     QString executable; // the program's file name inside Contents/MacOS
     QString settingsFile; // holds the automatic-check flag
     QString downloads; // folder for downloaded archives
-    QList<QSslCertificate> extraAuthorities; // trusted beside the system's (only tests add any)
+    QString framework; // the update framework's library, loaded by the first check that needs it
+    QList<QByteArray> extraAuthorities; // PEM certificates trusted beside the system's (only tests add any)
     // Starts the bundle's program and quits this one; false when it could not be started.
     std::function<bool(const QString &bundle)> restart;
 

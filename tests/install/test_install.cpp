@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
+#include <QLibrary>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -81,6 +82,7 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
 {
     QStringList expected = {
         QStringLiteral("bin/tarnwickpro"),
+        QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Frameworks/libTarnwickUpdates.so"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Info.plist"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro"),
         QStringLiteral("lib/tarnwickpro/TarnwickPro.app/Contents/Resources/ManageService.command"),
@@ -115,6 +117,9 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
     QVERIFY(launcher.isExecutable());
     QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/TarnwickPro")).isExecutable());
     QVERIFY(QFileInfo(bundle() + QStringLiteral("/Contents/Resources/ManageService.command")).isExecutable());
+    // The installed update framework loads on its own and offers its entry point.
+    QLibrary framework(bundle() + QStringLiteral("/Contents/Frameworks/libTarnwickUpdates.so"));
+    QVERIFY2(framework.resolve("tarnwick_begin_update_check"), qPrintable(framework.errorString()));
 
     const QString entry = m_prefix.filePath(expected.filter(QStringLiteral(".desktop")).first());
     const Run validate = run(QStringLiteral(TARNWICK_DESKTOP_FILE_VALIDATE), { entry });
@@ -196,7 +201,9 @@ void InstallTest::debianPackageDeclaresItsDependencies()
     QVERIFY2(info.status == 0, qPrintable(info.output));
     const QRegularExpression dependsLine(QStringLiteral("^ Depends: (.*)$"), QRegularExpression::MultilineOption);
     const QString depends = dependsLine.match(info.output).captured(1);
-    for (const char *package : { "libqt6widgets6", "libqt6network6", "libqt6core6", "libc6", "qt6-qpa-plugins" })
+    // The network, TLS and archive libraries are the update framework's, which the program loads later.
+    for (const char *package :
+        { "libqt6widgets6", "libqt6network6", "libqt6core6", "libssl3", "libarchive13", "libc6", "qt6-qpa-plugins" })
         QVERIFY2(depends.contains(QString::fromLatin1(package)), qPrintable(info.output));
     QVERIFY2(info.output.contains(QStringLiteral(" Version: ") + identifiers::version()), qPrintable(info.output));
 
@@ -205,6 +212,7 @@ void InstallTest::debianPackageDeclaresItsDependencies()
     for (const QString &path :
         { QStringLiteral("./usr/bin/tarnwickpro -> ../lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro"),
             QStringLiteral("./usr/lib/tarnwickpro/TarnwickPro.app/Contents/Resources/TarnwickPro"),
+            QStringLiteral("./usr/lib/tarnwickpro/TarnwickPro.app/Contents/Frameworks/libTarnwickUpdates.so"),
             QStringLiteral("./usr/share/applications/%1.desktop").arg(identifiers::bundleIdentifier()) })
         QVERIFY2(contents.output.contains(path), qPrintable(contents.output));
 }

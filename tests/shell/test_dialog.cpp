@@ -145,7 +145,7 @@ bool run(AppDelegate &delegate, const Form &form, QLineEdit *field)
 class DialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void noImagePluginIsLoaded(); // first, before any other test could load one
+    void startUpLoadsNoImagePluginNorUpdateLibrary(); // first, before any other test could load one
     void formsAreLaidOutAsComputed_data();
     void formsAreLaidOutAsComputed();
     void keysAnswerTheDialog_data();
@@ -164,23 +164,39 @@ private slots:
 
 namespace {
 
-bool imagePluginLoaded()
+// What start-up must not load: image plugins, and the update framework with the network, TLS
+// and archive libraries that only an update check needs.
+const QByteArrayList notAtStart { "/imageformats/", "libTarnwickUpdates", "libQt6Network", "libcrypto", "libssl", "libarchive" };
+
+QByteArrayList loadedOf(const QByteArrayList &names)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+    if (!maps.open(QIODevice::ReadOnly))
+        return { "/proc/self/maps is unreadable" };
+    const QByteArray mapped = maps.readAll();
+    QByteArrayList loaded;
+    for (const QByteArray &name : names)
+        if (mapped.contains(name))
+            loaded << name;
+    return loaded;
+}
+
+bool imagePluginLoaded()
+{
+    return !loadedOf({ "/imageformats/" }).isEmpty();
 }
 
 } // namespace
 
-void DialogTest::noImagePluginIsLoaded()
+void DialogTest::startUpLoadsNoImagePluginNorUpdateLibrary()
 {
     // Neither for the window's first paint (its menu bar asks the style for an icon) nor for the
     // dialog's icon, read from the icon file's PNG entries.
-    QVERIFY(!imagePluginLoaded());
+    QCOMPARE(loadedOf(notAtStart), QByteArrayList());
     Launched app;
     QVERIFY(QTest::qWaitForWindowExposed(app.delegate.window, 20000));
     app.delegate.window->grab();
-    QVERIFY(!imagePluginLoaded());
+    QCOMPARE(loadedOf(notAtStart), QByteArrayList());
     Seen seen;
     whenModal([&seen](QWidget *modal) {
         seen = look(modal);

@@ -1,7 +1,7 @@
-#include "updates/Archive.h"
-#include "updates/Feed.h"
-#include "updates/Install.h"
-#include "updates/Signature.h"
+#include "updates/framework/Archive.h"
+#include "updates/framework/Feed.h"
+#include "updates/framework/Install.h"
+#include "updates/framework/Signature.h"
 
 #include <QDir>
 #include <QFile>

@@ -35,7 +35,8 @@ struct Rig {
     QStringList restarted;
     std::unique_ptr<Updater> updater;
 
-    Rig(const LoopbackIdentity &identity, const SigningKey &key, QUrl feed = {})
+    Rig(const LoopbackIdentity &identity, const SigningKey &key, QUrl feed = {},
+        const QString &framework = QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK))
         : server(identity)
     {
         makeBundle(apps, QStringLiteral("1.0.0"));
@@ -48,7 +49,8 @@ struct Rig {
         setup.executable = QStringLiteral("TarnwickPro");
         setup.settingsFile = root.filePath(QStringLiteral("preferences/updates.conf"));
         setup.downloads = downloads;
-        setup.extraAuthorities = { identity.certificate };
+        setup.framework = framework;
+        setup.extraAuthorities = { identity.certificate.toPem() };
         setup.restart = [this](const QString &started) {
             restarted.append(started);
             return true;
@@ -128,6 +130,7 @@ private slots:
     void userCheckComparesWithTheRunningVersion();
     void failedChecksAreShownOnlyToTheUser_data();
     void failedChecksAreShownOnlyToTheUser();
+    void checkWithoutItsFrameworkFailsBeforeTheNetwork();
     void refusalIsShownOnlyToTheUser();
     void goodUpdateReplacesTheBundleAndRestarts();
     void heldRelaunchInstallsOnlyWhenResumed();
@@ -214,6 +217,29 @@ void UpdaterTest::failedChecksAreShownOnlyToTheUser()
         QCOMPARE(answers.shown[0].text, QStringLiteral("Update check failed"));
         QVERIFY2(answers.shown[0].informative.startsWith(detail), qPrintable(answers.shown[0].informative));
         QCOMPARE(rig.delegate.installQuestions, 0);
+    }
+}
+
+void UpdaterTest::checkWithoutItsFrameworkFailsBeforeTheNetwork()
+{
+    for (const CheckKind kind : { CheckKind::User, CheckKind::Automatic }) {
+        const QTemporaryDir empty;
+        Rig rig(identity, key, {}, empty.filePath(QStringLiteral("libTarnwickUpdates.so")));
+        rig.publish(key);
+        AlertAnswers answers;
+
+        QVERIFY(rig.run(kind));
+
+        QCOMPARE(answers.shown.size(), kind == CheckKind::User ? 1 : 0);
+        if (kind == CheckKind::User) {
+            QCOMPARE(answers.shown[0].text, QStringLiteral("Update check failed"));
+            QVERIFY2(answers.shown[0].informative.startsWith(
+                         QStringLiteral("The update component of TarnwickPro could not be loaded: ")),
+                qPrintable(answers.shown[0].informative));
+        }
+        QCOMPARE(rig.server.requests(), QStringList());
+        QVERIFY(rig.updater->canCheckForUpdates());
+        QVERIFY(rig.clean());
     }
 }
 

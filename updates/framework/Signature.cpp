@@ -1,4 +1,4 @@
-#include "updates/Signature.h"
+#include "updates/framework/Signature.h"
 
 #include <QFile>
 #include <memory>

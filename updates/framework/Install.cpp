@@ -1,4 +1,4 @@
-#include "updates/Install.h"
+#include "updates/framework/Install.h"
 
 #include "platform/Folders.h"
 

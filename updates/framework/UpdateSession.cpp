@@ -1,16 +1,19 @@
-#include "updates/UpdateSession.h"
+#include "updates/framework/UpdateSession.h"
 
 #include "platform/Background.h"
-#include "updates/Archive.h"
-#include "updates/Install.h"
-#include "updates/Signature.h"
 #include "updates/UpdateAlerts.h"
+#include "updates/UpdateFramework.h"
+#include "updates/framework/Archive.h"
+#include "updates/framework/Feed.h"
+#include "updates/framework/Install.h"
+#include "updates/framework/Signature.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressDialog>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUuid>
 
@@ -52,11 +55,11 @@ QString networkFailure(QNetworkReply *reply)
 
 } // namespace
 
-UpdateSession::UpdateSession(const UpdaterSetup &setup, QNetworkAccessManager *network, Updater &updater,
-    UpdaterDelegate *delegate, CheckKind kind, QObject *parent)
+UpdateSession::UpdateSession(
+    const UpdaterSetup &setup, Updater &updater, UpdaterDelegate *delegate, CheckKind kind, QObject *parent)
     : QObject(parent)
     , m_setup(setup)
-    , m_network(network)
+    , m_network(new QNetworkAccessManager(this))
     , m_updater(updater)
     , m_delegate(delegate)
     , m_kind(kind)
@@ -86,7 +89,8 @@ QNetworkReply *UpdateSession::get(const QUrl &url)
     request.setTransferTimeout(transferTimeout);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TarnwickPro/%1").arg(m_setup.version));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(m_setup.extraAuthorities);
+    for (const QByteArray &pem : m_setup.extraAuthorities)
+        tls.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
     request.setSslConfiguration(tls);
     QNetworkReply *reply = m_network->get(request);
     reply->setParent(this); // ends with the session, so nothing outlives Quit
@@ -95,12 +99,6 @@ QNetworkReply *UpdateSession::get(const QUrl &url)
 
 void UpdateSession::begin()
 {
-    if (m_setup.feed.isEmpty() || m_setup.feed.scheme() != QLatin1String("https") || m_setup.publicKey.size() != 32) {
-        if (m_kind == CheckKind::User)
-            alerts::checkFailed(QStringLiteral("This copy of TarnwickPro was built without an update address or key."));
-        end();
-        return;
-    }
     QNetworkReply *reply = get(m_setup.feed);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > feedLimit) {

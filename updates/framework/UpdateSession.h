@@ -1,5 +1,6 @@
 #pragma once
 
+#include "updates/Release.h"
 #include "updates/UpdaterDelegate.h"
 #include "updates/UpdaterSetup.h"
 
@@ -20,17 +21,10 @@ namespace updates {
 class UpdateSession : public QObject {
     Q_OBJECT
 public:
-    UpdateSession(const UpdaterSetup &setup, QNetworkAccessManager *network, Updater &updater, UpdaterDelegate *delegate,
-        CheckKind kind, QObject *parent);
+    UpdateSession(const UpdaterSetup &setup, Updater &updater, UpdaterDelegate *delegate, CheckKind kind, QObject *parent);
     ~UpdateSession() override;
 
     void begin();
-
-    // Where updates are unpacked: hidden folders beside the bundle, on its file system.
-    static QString unpackingPrefix(const QString &bundleName)
-    {
-        return QLatin1Char('.') + bundleName + QStringLiteral("-update-");
-    }
 
 signals:
     void ended();

@@ -1,4 +1,4 @@
-#include "updates/Feed.h"
+#include "updates/framework/Feed.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "updates/Archive.h"
+#include "updates/framework/Archive.h"
 
 #include <QDir>
 #include <archive.h>
