@@ -21,10 +21,14 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent)
     , m_setup(std::move(setup))
     , m_delegate(delegate)
     , m_schedule(new QTimer(this))
+    , m_launchCheck(new QTimer(this))
 {
     m_automatic = QSettings(m_setup.settingsFile, QSettings::NativeFormat).value(automaticKey, true).toBool();
     m_schedule->setInterval(checkInterval);
     connect(m_schedule, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
+    m_launchCheck->setSingleShot(true);
+    m_launchCheck->setInterval(launchCheckDelay);
+    connect(m_launchCheck, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
     // A download or a held install ends with the application, and removes what it left.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete m_session; });
@@ -43,7 +47,7 @@ void Updater::start()
     removeEarlierUnpackings();
     schedule();
     if (m_automatic)
-        checkForUpdatesInBackground();
+        m_launchCheck->start();
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
@@ -70,10 +74,12 @@ void Updater::removeEarlierUnpackings() const
 
 void Updater::schedule()
 {
-    if (m_started && m_automatic)
+    if (m_started && m_automatic) {
         m_schedule->start();
-    else
+    } else {
         m_schedule->stop();
+        m_launchCheck->stop(); // switched off before the check at start ran
+    }
 }
 
 bool Updater::canCheckForUpdates() const

@@ -14,7 +14,7 @@ namespace updates {
 
 // Checks the feed, downloads, verifies and installs a newer release, asking
 // its delegate before it goes ahead and before it restarts. One check runs at
-// a time; automatic checks run at start when switched on, then daily. The
+// a time; automatic checks run just after start when switched on, then daily. The
 // checks themselves run in the update framework, loaded by the first one.
 class Updater : public QObject {
     Q_OBJECT
@@ -23,11 +23,13 @@ class Updater : public QObject {
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
     static constexpr int checkInterval = 24 * 60 * 60 * 1000;
+    // The check at start waits this long, so loading the update framework never delays the window.
+    static constexpr int launchCheckDelay = 1000;
 
     Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent = nullptr);
     ~Updater() override;
 
-    // Runs the first automatic check now when they are on, and schedules the next.
+    // Runs the first automatic check shortly when they are on, and schedules the next.
     void start();
 
     bool automaticallyChecksForUpdates() const { return m_automatic; }
@@ -39,6 +41,7 @@ public:
 
     const UpdaterSetup &setup() const { return m_setup; }
     QTimer *scheduleTimer() const { return m_schedule; }
+    QTimer *launchCheckTimer() const { return m_launchCheck; }
 
 signals:
     void automaticallyChecksForUpdatesChanged();
@@ -57,6 +60,7 @@ private:
     UpdaterSetup m_setup;
     UpdaterDelegate *m_delegate;
     QTimer *m_schedule;
+    QTimer *m_launchCheck;
     BeginUpdateCheck m_beginCheck = nullptr;
     QPointer<QObject> m_session;
     bool m_automatic = true;

@@ -418,9 +418,11 @@ void UpdaterTest::automaticChecksFollowTheStoredFlag()
     QDir(rig.apps).mkpath(QStringLiteral(".TarnwickPro.app-update-0a1b/TarnwickPro.app"));
     QDir(rig.apps).mkpath(QStringLiteral("Other.app"));
 
-    // On: a check at start, then one a day.
+    // On: a check just after start (not during it, which shows the window), then one a day.
     QSignalSpy ended(rig.updater.get(), &Updater::checkEnded);
     rig.updater->start();
+    QVERIFY(rig.updater->canCheckForUpdates());
+    QVERIFY(rig.updater->launchCheckTimer()->isActive());
     QVERIFY(ended.wait(30000));
     QCOMPARE(rig.server.requests(), QStringList { feedPath });
     QVERIFY(!QFileInfo::exists(rig.apps + QStringLiteral("/.TarnwickPro.app-update-0a1b")));
@@ -437,6 +439,7 @@ void UpdaterTest::automaticChecksFollowTheStoredFlag()
     QVERIFY(!next.automaticallyChecksForUpdates());
     next.start();
     QVERIFY(next.canCheckForUpdates()); // no check began
+    QVERIFY(!next.launchCheckTimer()->isActive()); // nor waits to begin
     QVERIFY(!next.scheduleTimer()->isActive());
     QCOMPARE(rig.server.requests().size(), 1);
 }
