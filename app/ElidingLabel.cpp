@@ -17,6 +17,9 @@ ElidingLabel::ElidingLabel(const QString &value, QWidget *parent)
     // It takes the width its column has, whatever it holds, so that a new value is cut at once
     // rather than after the next relayout.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At the top, where the text document that selecting brings draws it: the value does not move
+    // when the document takes over the drawing.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setValue(value);
 }
 
@@ -30,7 +33,10 @@ void ElidingLabel::setValue(const QString &value)
 void ElidingLabel::setSelectable(bool selectable)
 {
     m_selectable = selectable;
-    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
+    // A label that can take the focus builds its text document as it is polished, so the policy is
+    // given once it has been (in event()) and the document waits for the first use.
+    if (testAttribute(Qt::WA_WState_Polished))
+        setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
     if (selectable)
         setCursor(Qt::IBeamCursor);
     else
@@ -87,7 +93,12 @@ void ElidingLabel::selectAll()
 
 bool ElidingLabel::event(QEvent *event)
 {
-    return showPlainToolTip(this, event) || QLabel::event(event);
+    if (showPlainToolTip(this, event))
+        return true;
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::Polish && m_selectable)
+        setFocusPolicy(Qt::StrongFocus);
+    return handled;
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent *event)
