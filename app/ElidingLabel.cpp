@@ -10,9 +10,8 @@
 #include <cmath>
 
 ElidingLabel::ElidingLabel(const QString &value, QWidget *parent)
-    : QLabel(parent)
+    : PlainLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     // It takes the width its column has, whatever it holds, so that a new value is cut at once
     // rather than after the next relayout.
@@ -47,12 +46,12 @@ QSize ElidingLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_value)));
-    return QSize(width + margins.left() + margins.right(), QLabel::minimumSizeHint().height());
+    return QSize(width + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
 }
 
 QSize ElidingLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height()); // long values are cut, never widen the window
+    return QSize(0, PlainLabel::minimumSizeHint().height()); // long values are cut, never widen the window
 }
 
 void ElidingLabel::elide()
