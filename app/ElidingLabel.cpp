@@ -25,6 +25,7 @@ ElidingLabel::ElidingLabel(const QString &value, QWidget *parent)
 void ElidingLabel::setValue(const QString &value)
 {
     m_value = value;
+    m_valueWidth = -1;
     updateGeometry();
     elide();
 }
@@ -44,9 +45,12 @@ void ElidingLabel::setSelectable(bool selectable)
 
 QSize ElidingLabel::sizeHint() const
 {
+    if (m_valueWidth < 0 || m_measuredFont != font()) {
+        m_measuredFont = font();
+        m_valueWidth = int(std::ceil(QFontMetricsF(m_measuredFont).horizontalAdvance(m_value)));
+    }
     const QMargins margins = contentsMargins();
-    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_value)));
-    return QSize(width + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
+    return QSize(m_valueWidth + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
 }
 
 QSize ElidingLabel::minimumSizeHint() const

@@ -37,4 +37,7 @@ private:
 
     QString m_value;
     bool m_selectable = false;
+    // The whole value's width in the font it was measured in: each relayout asks for it again.
+    mutable QFont m_measuredFont;
+    mutable int m_valueWidth = -1;
 };
