@@ -43,14 +43,19 @@ void ElidingLabel::setSelectable(bool selectable)
         unsetCursor();
 }
 
-QSize ElidingLabel::sizeHint() const
+int ElidingLabel::valueWidth() const
 {
     if (m_valueWidth < 0 || m_measuredFont != font()) {
         m_measuredFont = font();
         m_valueWidth = int(std::ceil(QFontMetricsF(m_measuredFont).horizontalAdvance(m_value)));
     }
+    return m_valueWidth;
+}
+
+QSize ElidingLabel::sizeHint() const
+{
     const QMargins margins = contentsMargins();
-    return QSize(m_valueWidth + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
+    return QSize(valueWidth() + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
 }
 
 QSize ElidingLabel::minimumSizeHint() const
@@ -60,9 +65,12 @@ QSize ElidingLabel::minimumSizeHint() const
 
 void ElidingLabel::elide()
 {
-    // Until its layout has given the label a width, it holds the whole value.
-    const QString shown
-        = testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_value, Qt::ElideRight, contentsRect().width()) : m_value;
+    // Until its layout has given the label a width, it holds the whole value. So does a label as
+    // wide as its value, without a second measure; U+009C splits a text into variants, of which
+    // elidedText() keeps the first, so such a value is always measured.
+    const int width = contentsRect().width();
+    const bool whole = !testAttribute(Qt::WA_Resized) || (valueWidth() <= width && !m_value.contains(QChar(0x9c)));
+    const QString shown = whole ? m_value : fontMetrics().elidedText(m_value, Qt::ElideRight, width);
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == m_value ? QString() : m_value);

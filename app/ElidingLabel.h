@@ -33,6 +33,7 @@ protected:
 
 private:
     void elide();
+    int valueWidth() const;
     void startSelecting();
 
     QString m_value;
