@@ -10,19 +10,22 @@
 #include <cmath>
 
 ElidingLabel::ElidingLabel(const QString &value, QWidget *parent)
-    : QLabel(parent)
+    : PlainLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     // It takes the width its column has, whatever it holds, so that a new value is cut at once
     // rather than after the next relayout.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At the top, where the text document that selecting brings draws it: the value does not move
+    // when the document takes over the drawing.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setValue(value);
 }
 
 void ElidingLabel::setValue(const QString &value)
 {
     m_value = value;
+    m_valueWidth = -1;
     updateGeometry();
     elide();
 }
@@ -30,30 +33,44 @@ void ElidingLabel::setValue(const QString &value)
 void ElidingLabel::setSelectable(bool selectable)
 {
     m_selectable = selectable;
-    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
+    // A label that can take the focus builds its text document as it is polished, so the policy is
+    // given once it has been (in event()) and the document waits for the first use.
+    if (testAttribute(Qt::WA_WState_Polished))
+        setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
     if (selectable)
         setCursor(Qt::IBeamCursor);
     else
         unsetCursor();
 }
 
+int ElidingLabel::valueWidth() const
+{
+    if (m_valueWidth < 0 || m_measuredFont != font()) {
+        m_measuredFont = font();
+        m_valueWidth = int(std::ceil(QFontMetricsF(m_measuredFont).horizontalAdvance(m_value)));
+    }
+    return m_valueWidth;
+}
+
 QSize ElidingLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_value)));
-    return QSize(width + margins.left() + margins.right(), QLabel::minimumSizeHint().height());
+    return QSize(valueWidth() + margins.left() + margins.right(), PlainLabel::minimumSizeHint().height());
 }
 
 QSize ElidingLabel::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height()); // long values are cut, never widen the window
+    return QSize(0, PlainLabel::minimumSizeHint().height()); // long values are cut, never widen the window
 }
 
 void ElidingLabel::elide()
 {
-    // Until its layout has given the label a width, it holds the whole value.
-    const QString shown
-        = testAttribute(Qt::WA_Resized) ? fontMetrics().elidedText(m_value, Qt::ElideRight, contentsRect().width()) : m_value;
+    // Until its layout has given the label a width, it holds the whole value. So does a label as
+    // wide as its value, without a second measure; U+009C splits a text into variants, of which
+    // elidedText() keeps the first, so such a value is always measured.
+    const int width = contentsRect().width();
+    const bool whole = !testAttribute(Qt::WA_Resized) || (valueWidth() <= width && !m_value.contains(QChar(0x9c)));
+    const QString shown = whole ? m_value : fontMetrics().elidedText(m_value, Qt::ElideRight, width);
     if (shown != text())
         QLabel::setText(shown);
     setToolTip(shown == m_value ? QString() : m_value);
@@ -87,7 +104,12 @@ void ElidingLabel::selectAll()
 
 bool ElidingLabel::event(QEvent *event)
 {
-    return showPlainToolTip(this, event) || QLabel::event(event);
+    if (showPlainToolTip(this, event))
+        return true;
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::Polish && m_selectable)
+        setFocusPolicy(Qt::StrongFocus);
+    return handled;
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent *event)

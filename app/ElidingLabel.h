@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "app/PlainLabel.h"
 
 // A one-line plain-text label that ends a value too long for its width in "…" and then shows the
 // whole value as its tool tip. A selectable one copies what is selected, with the part hidden
 // behind the "…" when the selection reaches it.
-class ElidingLabel : public QLabel {
+class ElidingLabel : public PlainLabel {
     Q_OBJECT
 public:
     explicit ElidingLabel(const QString &value, QWidget *parent = nullptr);
@@ -33,8 +33,12 @@ protected:
 
 private:
     void elide();
+    int valueWidth() const;
     void startSelecting();
 
     QString m_value;
     bool m_selectable = false;
+    // The whole value's width in the font it was measured in: each relayout asks for it again.
+    mutable QFont m_measuredFont;
+    mutable int m_valueWidth = -1;
 };

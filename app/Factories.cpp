@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/PlainLabel.h"
 #include "app/Styles.h"
 
 #include <QHBoxLayout>
@@ -8,8 +9,7 @@
 
 QLabel *AppDelegate::label(const QString &text, int size, QFont::Weight weight, bool secondary)
 {
-    auto *result = new QLabel;
-    result->setTextFormat(Qt::PlainText); // labels may carry outside words, never markup
+    auto *result = new PlainLabel; // plain text: labels may carry outside words, never markup
     result->setText(text);
     result->setTextInteractionFlags(Qt::NoTextInteraction);
     styles::styleLabel(result, size, weight, secondary);

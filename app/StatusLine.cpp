@@ -5,9 +5,8 @@
 #include <QPainter>
 
 StatusLine::StatusLine(const QString &text, QWidget *parent)
-    : QLabel(parent)
+    : PlainLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
     setText(text);
 }
 
@@ -18,7 +17,7 @@ bool StatusLine::event(QEvent *event)
 
 QSize StatusLine::minimumSizeHint() const
 {
-    return QSize(0, QLabel::minimumSizeHint().height());
+    return QSize(0, PlainLabel::minimumSizeHint().height());
 }
 
 void StatusLine::paintEvent(QPaintEvent *)

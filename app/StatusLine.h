@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "app/PlainLabel.h"
 
 // A one-line plain-text label that cuts long text at its tail instead of widening the window;
 // its tool tip, which carries failure details, is shown as plain text too.
-class StatusLine : public QLabel {
+class StatusLine : public PlainLabel {
     Q_OBJECT
 public:
     explicit StatusLine(const QString &text, QWidget *parent = nullptr);
