@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
+#include <utility>
 
 namespace updates {
 
@@ -28,7 +29,7 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent)
     connect(m_schedule, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
     m_launchCheck->setSingleShot(true);
     m_launchCheck->setInterval(launchCheckDelay);
-    connect(m_launchCheck, &QTimer::timeout, this, &Updater::checkForUpdatesInBackground);
+    connect(m_launchCheck, &QTimer::timeout, this, &Updater::launchCheck);
     // A download or a held install ends with the application, and removes what it left.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete m_session; });
@@ -44,10 +45,15 @@ void Updater::start()
     if (m_started)
         return;
     m_started = true;
-    removeEarlierUnpackings();
     schedule();
+    m_launchCheck->start();
+}
+
+void Updater::launchCheck()
+{
+    removeEarlierUnpackings();
     if (m_automatic)
-        m_launchCheck->start();
+        checkForUpdatesInBackground();
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
@@ -62,9 +68,12 @@ void Updater::setAutomaticallyChecksForUpdates(bool on)
     emit automaticallyChecksForUpdatesChanged();
 }
 
-void Updater::removeEarlierUnpackings() const
+void Updater::removeEarlierUnpackings()
 {
-    // An update unpacked by a run that ended before installing it (a crash, a power cut).
+    // An update unpacked by a run that ended before installing it (a crash, a power cut): once,
+    // before the first check unpacks one of its own.
+    if (std::exchange(m_leftoversRemoved, true))
+        return;
     const QFileInfo bundle(m_setup.bundle);
     QDir parent = bundle.absoluteDir();
     const QString pattern = unpackingPrefix(bundle.fileName()) + QLatin1Char('*');
@@ -78,7 +87,6 @@ void Updater::schedule()
         m_schedule->start();
     } else {
         m_schedule->stop();
-        m_launchCheck->stop(); // switched off before the check at start ran
     }
 }
 
@@ -117,6 +125,7 @@ void Updater::begin(CheckKind kind)
         failure = QStringLiteral("This copy of TarnwickPro was built without an update address or key.");
     else
         failure = loadFramework();
+    removeEarlierUnpackings();
     if (failure) {
         if (kind == CheckKind::User)
             reportFailure(*failure);

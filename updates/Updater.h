@@ -23,7 +23,8 @@ class Updater : public QObject {
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
 public:
     static constexpr int checkInterval = 24 * 60 * 60 * 1000;
-    // The check at start waits this long, so loading the update framework never delays the window.
+    // The check at start, and the removal of what an earlier run left, wait this long, so neither
+    // loading the update framework nor reading the bundle's folder delays the window.
     static constexpr int launchCheckDelay = 1000;
 
     Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent = nullptr);
@@ -55,7 +56,8 @@ private:
     std::optional<QString> loadFramework();
     void reportFailure(const QString &detail);
     void schedule();
-    void removeEarlierUnpackings() const;
+    void launchCheck();
+    void removeEarlierUnpackings();
 
     UpdaterSetup m_setup;
     UpdaterDelegate *m_delegate;
@@ -66,6 +68,7 @@ private:
     bool m_automatic = true;
     bool m_started = false;
     bool m_reporting = false; // a check that could not start is showing why
+    bool m_leftoversRemoved = false;
 };
 
 } // namespace updates

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <sched.h>
@@ -423,6 +424,7 @@ void UpdaterTest::automaticChecksFollowTheStoredFlag()
     rig.updater->start();
     QVERIFY(rig.updater->canCheckForUpdates());
     QVERIFY(rig.updater->launchCheckTimer()->isActive());
+    QVERIFY(QFileInfo::exists(rig.apps + QStringLiteral("/.TarnwickPro.app-update-0a1b"))); // not while starting
     QVERIFY(ended.wait(30000));
     QCOMPARE(rig.server.requests(), QStringList { feedPath });
     QVERIFY(!QFileInfo::exists(rig.apps + QStringLiteral("/.TarnwickPro.app-update-0a1b")));
@@ -438,8 +440,9 @@ void UpdaterTest::automaticChecksFollowTheStoredFlag()
     Updater next(rig.updater->setup(), &rig.delegate);
     QVERIFY(!next.automaticallyChecksForUpdates());
     next.start();
+    QSignalSpy launched(next.launchCheckTimer(), &QTimer::timeout);
+    QVERIFY(launched.wait(30000));
     QVERIFY(next.canCheckForUpdates()); // no check began
-    QVERIFY(!next.launchCheckTimer()->isActive()); // nor waits to begin
     QVERIFY(!next.scheduleTimer()->isActive());
     QCOMPARE(rig.server.requests().size(), 1);
 }
