@@ -25,7 +25,7 @@ public:
     static constexpr int checkInterval = 24 * 60 * 60 * 1000;
     // The check at start, and the removal of what an earlier run left, wait this long, so neither
     // loading the update framework nor reading the bundle's folder delays the window.
-    static constexpr int launchCheckDelay = 1000;
+    static constexpr int launchCheckDelay = 5000;
 
     Updater(UpdaterSetup setup, UpdaterDelegate *delegate, QObject *parent = nullptr);
     ~Updater() override;
