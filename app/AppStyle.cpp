@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -50,7 +54,64 @@ private:
     bool m_loaded = false;
 };
 
+// Fusion's button panel is the same in every column but its rounded ends, so a panel this wide
+// holds every column a wider one has.
+constexpr int panelEnd = 6;
+constexpr int narrowPanel = 2 * panelEnd + 1;
+
+bool stretchesPanel(const QStyle *base, const QStyleOption *option, const QPainter *painter)
+{
+    return base->name() == QLatin1String("fusion") && option->rect.width() > narrowPanel
+        && painter->device()->devicePixelRatio() == 1 && painter->deviceTransform().type() <= QTransform::TxTranslate;
+}
+
+// The narrow panel at the width given: its ends as drawn, its middle column repeated between them.
+QImage stretched(const QImage &narrow, int width)
+{
+    QImage wide(width, narrow.height(), narrow.format());
+    for (int y = 0; y < narrow.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(narrow.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(wide.scanLine(y));
+        std::copy(from, from + panelEnd, to);
+        std::fill(to + panelEnd, to + width - panelEnd, from[panelEnd]);
+        std::copy(from + panelEnd + 1, from + narrowPanel, to + width - panelEnd);
+    }
+    return wide;
+}
+
 } // namespace
+
+AppStyle::PanelLook AppStyle::panelLook(const QStyleOption *option)
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    return { uint(option->state), button ? uint(button->features) : 0u, option->rect.height(), option->palette.cacheKey(),
+        option->direction };
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    if (element != PE_PanelButtonCommand || !stretchesPanel(baseStyle(), option, painter))
+        return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // Drawing the panel at each button's width strokes its rounded outline anew, the costliest
+    // part of painting a window of buttons; a narrow one, drawn once, serves them all.
+    const PanelLook key = panelLook(option);
+    auto found = m_narrowPanels.constFind(key);
+    if (found == m_narrowPanels.constEnd()) {
+        if (m_narrowPanels.size() >= 64) // looks come and go with palettes and states
+            m_narrowPanels.clear();
+        QImage narrow(narrowPanel, option->rect.height(), QImage::Format_ARGB32_Premultiplied);
+        narrow.fill(Qt::transparent);
+        QPainter panelPainter(&narrow);
+        std::unique_ptr<QStyleOption> copy(option->type == QStyleOption::SO_Button
+                ? new QStyleOptionButton(*qstyleoption_cast<const QStyleOptionButton *>(option))
+                : new QStyleOption(*option));
+        copy->rect = narrow.rect();
+        QProxyStyle::drawPrimitive(element, copy.get(), &panelPainter, widget);
+        panelPainter.end();
+        found = m_narrowPanels.insert(key, narrow);
+    }
+    painter->drawImage(option->rect.topLeft(), stretched(*found, option->rect.width()));
+}
 
 QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const
 {

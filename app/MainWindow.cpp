@@ -2,6 +2,7 @@
 
 #include "app/ElidingLabel.h"
 #include "app/RadioList.h"
+#include "app/Separator.h"
 #include "app/ServiceButton.h"
 #include "app/StatusLine.h"
 #include "app/Styles.h"
@@ -126,10 +127,7 @@ void AppDelegate::buildWindow()
     radioAreaWidget->setMinimumHeight(320);
     main->addWidget(radioAreaWidget, 1);
 
-    auto *separator = new QFrame;
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    main->addWidget(separator);
+    main->addWidget(new Separator);
 
     // Service bar.
     QHBoxLayout *serviceBar = row();

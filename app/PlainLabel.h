@@ -3,11 +3,15 @@
 #include <QFont>
 #include <QLabel>
 #include <QMargins>
+#include <QTextLayout>
+#include <memory>
 
 // A plain-text label. QLabel lays its text out three times to find its sizes, which for text that
-// does not wrap are all one size; this lays it out once, and again only when the text, the font
-// or the margins have changed. What QLabel sizes otherwise (wrapping, a margin, an indent, a
-// frame, a buddy, no text) it sizes as QLabel does.
+// does not wrap are all one size, and once more each time it paints. This lays one line of
+// left-to-right text out once, measures it and paints it from that layout, and lays it out again
+// only when the text or the font has changed. What QLabel sizes or draws otherwise (wrapping, a
+// margin, an indent, a frame, a buddy, no text, selectable text, several lines, tabs, text that
+// runs right to left, a style other than Fusion) it sizes or draws as QLabel does.
 class PlainLabel : public QLabel {
     Q_OBJECT
 public:
@@ -16,9 +20,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     bool sizedByQLabel() const;
+    bool isOneLeftToRightLine() const;
     QSize measured() const;
+    QTextLine laidOutLine() const;
 
     struct Measured {
         QString text;
@@ -29,4 +38,8 @@ private:
     };
     mutable Measured m_measured;
     mutable bool m_valid = false;
+    // The text laid out as one line, with the text and font it was laid out for.
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable QString m_layoutText;
+    mutable QFont m_layoutFont;
 };

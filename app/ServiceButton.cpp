@@ -2,7 +2,6 @@
 
 #include "app/Styles.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,12 +28,8 @@ void ServiceButton::paintEvent(QPaintEvent *)
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
     painter.fillPath(path, plate);
 
-    // Placed by its measured size: a title wider than the button stays centred and is cut at both edges.
-    const QFont font = styles::systemFont(13, QFont::DemiBold);
-    const QFontMetricsF metrics(font);
-    const QSizeF title(metrics.horizontalAdvance(text()), metrics.height());
-    const QPointF origin((width() - title.width()) * 0.5, (height() - title.height()) * 0.5);
-    painter.setFont(font);
+    // Centred in one layout: a title wider than the button stays centred and is cut at both edges.
+    painter.setFont(styles::systemFont(13, QFont::DemiBold));
     painter.setPen(colour);
-    painter.drawText(origin + QPointF(0, metrics.ascent()), text());
+    painter.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextDontClip, text());
 }

@@ -13,6 +13,8 @@ private slots:
     void sizesAreQLabelsOwn_data();
     void sizesAreQLabelsOwn();
     void sizesFollowChanges();
+    void drawsAsQLabelDraws_data();
+    void drawsAsQLabelDraws();
     void valueLabelBuildsNoDocumentUntilUsed();
 };
 
@@ -51,6 +53,8 @@ void PlainLabelTest::sizesAreQLabelsOwn_data()
     QTest::newRow("right to left") << "\u05e8\u05d3\u05d9\u05d5 FLEX" << 13 << int(QFont::Normal) << QMargins() << false;
     QTest::newRow("CJK and emoji") << "\u7121\u7dda\u6a5f \U0001F4FB" << 19 << int(QFont::DemiBold) << QMargins() << false;
     QTest::newRow("very long") << longLine << 13 << int(QFont::Normal) << QMargins() << false;
+    QTest::newRow("spaces around") << "  FLEX 6600  " << 13 << int(QFont::Normal) << QMargins() << false;
+    QTest::newRow("only spaces") << "   " << 11 << int(QFont::Normal) << QMargins() << false;
     QTest::newRow("margins") << "Ready" << 11 << int(QFont::Normal) << QMargins(3, 1, 7, 2) << false;
     QTest::newRow("wrapping, left to QLabel") << longLine << 13 << int(QFont::Normal) << QMargins() << true;
 }
@@ -98,6 +102,61 @@ void PlainLabelTest::valueLabelBuildsNoDocumentUntilUsed()
 
     value.selectAll();
     QCOMPARE(value.selectedText(), QStringLiteral("1019-4321-6600-7788"));
+}
+
+void PlainLabelTest::drawsAsQLabelDraws_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QSize>("box"); // empty: the label's own size
+    QTest::addColumn<bool>("enabled");
+
+    const int usual = int(Qt::AlignLeft | Qt::AlignVCenter);
+    const int top = int(Qt::AlignLeft | Qt::AlignTop);
+    const int centred = int(Qt::AlignCenter);
+    const int bottom = int(Qt::AlignLeft | Qt::AlignBottom);
+    const QString subtitle = QStringLiteral("Make remote FlexRadios discoverable on your local network.");
+    QTest::newRow("title") << "Radios" << 26 << int(QFont::Bold) << usual << QSize() << true;
+    QTest::newRow("subtitle, centred in a wide box") << subtitle << 13 << int(QFont::Normal) << centred << QSize(701, 41) << true;
+    QTest::newRow("caption, disabled") << "SERIAL NUMBER" << 10 << int(QFont::DemiBold) << usual << QSize() << false;
+    QTest::newRow("value at the top of a tall box")
+        << "1019-4321-6600-7788" << 13 << int(QFont::Normal) << top << QSize(300, 57) << true;
+    QTest::newRow("at the bottom") << "● Running" << 13 << int(QFont::DemiBold) << bottom << QSize(200, 40) << true;
+    QTest::newRow("cut by a narrow box") << subtitle << 13 << int(QFont::Normal) << usual << QSize(120, 20) << true;
+    QTest::newRow("centred and cut") << subtitle << 13 << int(QFont::Normal) << centred << QSize(121, 11) << true;
+    QTest::newRow("spaces around") << "  FLEX 6600  " << 19 << int(QFont::DemiBold) << centred << QSize(250, 30) << true;
+    QTest::newRow("CJK and emoji, by fallback fonts") << "無線機 📻 —" << 13 << int(QFont::Normal) << usual << QSize() << true;
+    QTest::newRow("right to left, drawn by QLabel") << "רדיו FLEX" << 13 << int(QFont::Normal) << usual << QSize(200, 30) << true;
+    QTest::newRow("two lines, drawn by QLabel") << "one\ntwo" << 11 << int(QFont::Normal) << centred << QSize(100, 60) << true;
+}
+
+void PlainLabelTest::drawsAsQLabelDraws()
+{
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(int, weight);
+    QFETCH(int, alignment);
+    QFETCH(QSize, box);
+    QFETCH(bool, enabled);
+    auto draw = [&](QLabel *label) {
+        QWidget window;
+        label->setParent(&window);
+        label->setText(text);
+        label->setFont(styles::systemFont(size, QFont::Weight(weight)));
+        label->setAlignment(Qt::Alignment(alignment));
+        label->setEnabled(enabled);
+        label->setGeometry(QRect(QPoint(3, 3), box.isEmpty() ? label->sizeHint() : box));
+        window.resize(label->size() + QSize(6, 6));
+        return window.grab().toImage();
+    };
+    auto *reference = new QLabel;
+    reference->setTextFormat(Qt::PlainText);
+    const QImage theirs = draw(reference);
+    const QImage ours = draw(new PlainLabel);
+    QCOMPARE(ours.size(), theirs.size());
+    QVERIFY(ours == theirs);
 }
 
 QTEST_MAIN(PlainLabelTest)
