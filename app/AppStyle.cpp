@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -102,11 +101,15 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         QImage narrow(narrowPanel, option->rect.height(), QImage::Format_ARGB32_Premultiplied);
         narrow.fill(Qt::transparent);
         QPainter panelPainter(&narrow);
-        std::unique_ptr<QStyleOption> copy(option->type == QStyleOption::SO_Button
-                ? new QStyleOptionButton(*qstyleoption_cast<const QStyleOptionButton *>(option))
-                : new QStyleOption(*option));
-        copy->rect = narrow.rect();
-        QProxyStyle::drawPrimitive(element, copy.get(), &panelPainter, widget);
+        // A copy of the option's own type (options are values: none may be deleted as its base).
+        const auto drawNarrow = [&](auto copy) {
+            copy.rect = narrow.rect();
+            QProxyStyle::drawPrimitive(element, &copy, &panelPainter, widget);
+        };
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+            drawNarrow(*button);
+        else
+            drawNarrow(*option);
         panelPainter.end();
         found = m_narrowPanels.insert(key, narrow);
     }
