@@ -60,8 +60,8 @@ constexpr int narrowPanel = 2 * panelEnd + 1;
 
 bool stretchesPanel(const QStyle *base, const QStyleOption *option, const QPainter *painter)
 {
-    return base->name() == QLatin1String("fusion") && option->rect.width() > narrowPanel
-        && painter->device()->devicePixelRatio() == 1 && painter->deviceTransform().type() <= QTransform::TxTranslate;
+    return AppStyle::isFusion(base) && option->rect.width() > narrowPanel && painter->device()->devicePixelRatio() == 1
+        && painter->deviceTransform().type() <= QTransform::TxTranslate;
 }
 
 // The narrow panel at the width given: its ends as drawn, its middle column repeated between them.
@@ -124,6 +124,13 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption *option, co
         [style = QPointer<QStyle>(baseStyle()), icon, widget = QPointer<QWidget>(const_cast<QWidget *>(widget))] {
             return style ? style->standardIcon(icon, nullptr, widget) : QIcon();
         }));
+}
+
+bool AppStyle::isFusion(const QStyle *style)
+{
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    return style && style->name() == QLatin1String("fusion");
 }
 
 void AppStyle::install()

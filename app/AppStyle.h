@@ -19,6 +19,10 @@ public:
     // Puts the style on the application once; later calls keep it.
     static void install();
 
+    // Whether the style, or the style a proxy draws with, is Fusion: what this program's own
+    // drawings are made to match pixel for pixel.
+    static bool isFusion(const QStyle *style);
+
 private:
     // Everything a button panel's look depends on.
     struct PanelLook {

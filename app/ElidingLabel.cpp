@@ -65,11 +65,10 @@ QSize ElidingLabel::minimumSizeHint() const
 
 void ElidingLabel::elide()
 {
-    // Until its layout has given the label a width, it holds the whole value. So does a label as
-    // wide as its value, without a second measure; U+009C splits a text into variants, of which
-    // elidedText() keeps the first, so such a value is always measured.
+    // Until its layout has given the label a width, it holds the whole value; so does a label as
+    // wide as its value, without a second measure.
     const int width = contentsRect().width();
-    const bool whole = !testAttribute(Qt::WA_Resized) || (valueWidth() <= width && !m_value.contains(QChar(0x9c)));
+    const bool whole = !testAttribute(Qt::WA_Resized) || showsWhole(m_value, valueWidth(), width);
     const QString shown = whole ? m_value : fontMetrics().elidedText(m_value, Qt::ElideRight, width);
     if (shown != text())
         QLabel::setText(shown);

@@ -1,9 +1,10 @@
 #include "app/PlainLabel.h"
 
+#include "app/AppStyle.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QStyleOption>
 #include <cmath>
 
@@ -41,14 +42,6 @@ bool breaksOneLine(QChar c)
     default:
         return false;
     }
-}
-
-// Whether labels are drawn as Fusion draws them: the text in the palette's colour, nothing else.
-bool drawnByFusion(const QStyle *style)
-{
-    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
-        style = proxy->baseStyle();
-    return style && style->name() == QLatin1String("fusion");
 }
 
 } // namespace
@@ -134,7 +127,7 @@ void PlainLabel::paintEvent(QPaintEvent *event)
     const bool selectable
         = textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable);
     if (sizedByQLabel() || selectable || !isOneLeftToRightLine() || (align & (Qt::AlignRight | Qt::AlignJustify))
-        || !drawnByFusion(style()))
+        || !AppStyle::isFusion(style()))
         return QLabel::paintEvent(event);
 
     // What QLabel draws through the style, from the line laid out for its size.

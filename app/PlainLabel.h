@@ -20,6 +20,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether text this wide is shown whole in the room there is, without cutting it: cutting treats
+    // U+009C as the start of shorter variants and keeps the first, so such a text is always cut.
+    static bool showsWhole(const QString &text, int width, int room) { return width <= room && !text.contains(QChar(0x9c)); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

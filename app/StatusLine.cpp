@@ -25,11 +25,10 @@ void StatusLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    // A text that fits, as its measured width tells, is drawn as it is without being measured again
-    // (U+009C splits a text into variants, of which cutting keeps the first, so such a text is cut).
+    // A text that fits, as its measured width tells, is drawn as it is without being measured again.
     const int room = contentsRect().width();
-    const bool fits
-        = sizeHint().width() - contentsMargins().left() - contentsMargins().right() <= room && !text().contains(QChar(0x9c));
+    const int width = sizeHint().width() - contentsMargins().left() - contentsMargins().right();
+    const bool fits = showsWhole(text(), width, room);
     const QString shown = fits ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, room);
     painter.drawText(contentsRect(), int(alignment()), shown);
 }

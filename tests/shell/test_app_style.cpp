@@ -1,3 +1,4 @@
+#include "Render.h"
 #include "app/AppStyle.h"
 #include "app/Separator.h"
 
@@ -45,23 +46,19 @@ void AppStyleTest::buttonsLookAsThePlatformDrawsThem()
     QVERIFY(platform);
 
     auto draw = [&](QStyle *style) {
-        QWidget window;
-        auto *button = new QPushButton(title, &window);
+        auto *button = new QPushButton(title);
         if (style)
             button->setStyle(style);
         button->setEnabled(state != QLatin1String("disabled"));
         button->setDefault(state == QLatin1String("default"));
         button->setDown(state == QLatin1String("pressed"));
         button->setFlat(state == QLatin1String("flat"));
-        button->resize(size.isEmpty() ? button->sizeHint() : size);
-        window.resize(button->size() + QSize(10, 10));
-        button->move(5, 5);
-        window.show();
-        if (state == QLatin1String("focused")) {
-            QApplication::setActiveWindow(&window);
-            button->setFocus();
-        }
-        return window.grab().toImage();
+        return drawnInWindow(button, size.isEmpty() ? button->sizeHint() : size, [&](QWidget &window) {
+            if (state == QLatin1String("focused")) {
+                QApplication::setActiveWindow(&window);
+                button->setFocus();
+            }
+        });
     };
     const QImage ours = draw(nullptr);
     const QImage theirs = draw(platform.get());
@@ -83,14 +80,10 @@ void AppStyleTest::separatorIsASunkenFrameLine()
     QFETCH(QSize, size);
     QFETCH(bool, active);
     auto draw = [&](QWidget *line) {
-        QWidget window;
-        line->setParent(&window);
-        line->setGeometry(QRect(QPoint(2, 2), size));
-        window.resize(size + QSize(4, 4));
-        window.show();
-        if (active)
-            QApplication::setActiveWindow(&window);
-        return window.grab().toImage();
+        return drawnInWindow(line, size, [&](QWidget &window) {
+            if (active)
+                QApplication::setActiveWindow(&window);
+        });
     };
     auto *frame = new QFrame;
     frame->setFrameShape(QFrame::HLine);

@@ -181,11 +181,6 @@ QByteArrayList loadedOf(const QByteArrayList &names)
     return loaded;
 }
 
-bool imagePluginLoaded()
-{
-    return !loadedOf({ "/imageformats/" }).isEmpty();
-}
-
 } // namespace
 
 void DialogTest::startUpLoadsNoImagePluginNorUpdateLibrary()
@@ -204,7 +199,7 @@ void DialogTest::startUpLoadsNoImagePluginNorUpdateLibrary()
     });
     app.delegate.alert(QStringLiteral("Saved."));
     QCOMPARE(seen.iconImage.size(), QSize(64, 64));
-    QVERIFY(!imagePluginLoaded());
+    QCOMPARE(loadedOf(notAtStart), QByteArrayList());
 }
 
 void DialogTest::formsAreLaidOutAsComputed_data()

@@ -1,3 +1,4 @@
+#include "Render.h"
 #include "app/ElidingLabel.h"
 #include "app/PlainLabel.h"
 #include "app/Styles.h"
@@ -141,15 +142,11 @@ void PlainLabelTest::drawsAsQLabelDraws()
     QFETCH(QSize, box);
     QFETCH(bool, enabled);
     auto draw = [&](QLabel *label) {
-        QWidget window;
-        label->setParent(&window);
         label->setText(text);
         label->setFont(styles::systemFont(size, QFont::Weight(weight)));
         label->setAlignment(Qt::Alignment(alignment));
         label->setEnabled(enabled);
-        label->setGeometry(QRect(QPoint(3, 3), box.isEmpty() ? label->sizeHint() : box));
-        window.resize(label->size() + QSize(6, 6));
-        return window.grab().toImage();
+        return drawnInWindow(label, box.isEmpty() ? label->sizeHint() : box);
     };
     auto *reference = new QLabel;
     reference->setTextFormat(Qt::PlainText);
