@@ -1,6 +1,6 @@
 #include "AgentRun.h"
 
-#include "agent/ConfigImport.h"
+#include "daemon/ConfigImport.h"
 
 #include <QDir>
 #include <QDirIterator>

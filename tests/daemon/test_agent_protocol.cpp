@@ -1,5 +1,5 @@
-#include "agent/RadioAddress.h"
-#include "agent/RadioProtocol.h"
+#include "daemon/RadioAddress.h"
+#include "daemon/RadioProtocol.h"
 
 #include <QRegularExpression>
 #include <QtTest>

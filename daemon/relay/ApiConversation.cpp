@@ -1,6 +1,6 @@
 #include "ApiConversation.h"
 
-#include "agent/RadioProtocol.h"
+#include "daemon/RadioProtocol.h"
 
 namespace relay {
 

@@ -1,6 +1,6 @@
-#include "agent/RadioDiscovery.h"
+#include "daemon/RadioDiscovery.h"
 
-#include "agent/RadioAddress.h"
+#include "daemon/RadioAddress.h"
 #include "config/Document.h"
 #include "platform/Json.h"
 

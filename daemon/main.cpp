@@ -11,9 +11,9 @@
 //       The background service: announces every enabled radio of the
 //       configuration at PATH on the local network until SIGTERM or SIGINT.
 
-#include "agent/ConfigImport.h"
-#include "agent/RadioDiscovery.h"
-#include "agent/relay/RunRelay.h"
+#include "daemon/ConfigImport.h"
+#include "daemon/RadioDiscovery.h"
+#include "daemon/relay/RunRelay.h"
 #include "platform/Json.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "agent/RadioProtocol.h"
+#include "daemon/RadioProtocol.h"
 
 namespace agent {
 

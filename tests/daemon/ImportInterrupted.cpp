@@ -2,7 +2,7 @@
 // by SIGKILL at its STEP-th checkpoint (a number), or at the checkpoint of that
 // name. Exits normally (status 3) only if the import never got that far.
 
-#include "agent/ConfigImport.h"
+#include "daemon/ConfigImport.h"
 
 #include <QCoreApplication>
 #include <csignal>

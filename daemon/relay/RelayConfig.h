@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/RadioAddress.h"
+#include "daemon/RadioAddress.h"
 #include "platform/Json.h"
 
 #include <QByteArray>

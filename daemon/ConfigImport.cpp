@@ -1,4 +1,4 @@
-#include "agent/ConfigImport.h"
+#include "daemon/ConfigImport.h"
 
 #include "config/Document.h"
 #include "platform/Files.h"

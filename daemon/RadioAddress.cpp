@@ -1,4 +1,4 @@
-#include "agent/RadioAddress.h"
+#include "daemon/RadioAddress.h"
 
 #include <QRegularExpression>
 

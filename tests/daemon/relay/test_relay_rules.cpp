@@ -1,9 +1,9 @@
-#include "agent/relay/ApiConversation.h"
-#include "agent/relay/Backoff.h"
-#include "agent/relay/BroadcastTargets.h"
-#include "agent/relay/ConfigWatcher.h"
-#include "agent/relay/DiscoveryPacket.h"
-#include "agent/relay/RelayConfig.h"
+#include "daemon/relay/ApiConversation.h"
+#include "daemon/relay/Backoff.h"
+#include "daemon/relay/BroadcastTargets.h"
+#include "daemon/relay/ConfigWatcher.h"
+#include "daemon/relay/DiscoveryPacket.h"
+#include "daemon/relay/RelayConfig.h"
 
 #include <QJsonDocument>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agent/RadioProtocol.h"
+#include "daemon/RadioProtocol.h"
 #include "platform/Json.h"
 
 #include <QString>

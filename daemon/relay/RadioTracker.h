@@ -3,7 +3,7 @@
 #include "ApiConversation.h"
 #include "Backoff.h"
 #include "KeepAliveClock.h"
-#include "agent/RadioAddress.h"
+#include "daemon/RadioAddress.h"
 
 #include <QObject>
 #include <QTimer>
