@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 #include "platform/ConfigurationMove.h"
 #include "platform/Identifiers.h"
 #include "platform/TerminationSignals.h"

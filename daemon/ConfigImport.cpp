@@ -1,6 +1,6 @@
 #include "daemon/ConfigImport.h"
 
-#include "config/Document.h"
+#include "core/Document.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 #include "platform/Text.h"

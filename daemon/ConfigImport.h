@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/Document.h"
+#include "core/Document.h"
 
 #include <QByteArray>
 #include <QDateTime>

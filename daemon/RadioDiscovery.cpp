@@ -1,7 +1,7 @@
 #include "daemon/RadioDiscovery.h"
 
+#include "core/Document.h"
 #include "daemon/RadioAddress.h"
-#include "config/Document.h"
 #include "platform/Json.h"
 
 #include <QDeadlineTimer>

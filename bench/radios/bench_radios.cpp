@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <QDir>
 #include <QFile>

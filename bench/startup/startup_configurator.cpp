@@ -1,5 +1,5 @@
 #include "FirstPaint.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <QApplication>
 

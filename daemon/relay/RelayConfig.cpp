@@ -1,6 +1,6 @@
 #include "RelayConfig.h"
 
-#include "config/Document.h"
+#include "core/Document.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #include "StatePublisher.h"
 
 #include "Log.h"
-#include "config/Document.h"
+#include "core/Document.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 

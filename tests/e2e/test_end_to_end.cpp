@@ -1,7 +1,7 @@
 // The configurator with the real service executable and a simulated radio on loopback.
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,8 +3,8 @@
 // reading that manager back into the window.
 #include "FixtureData.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
-#include "app/ServiceButton.h"
+#include "gui/AppDelegate.h"
+#include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
 

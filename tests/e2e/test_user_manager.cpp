@@ -2,8 +2,8 @@
 // for the test in a private mount namespace: the real action script, the real
 // systemctl, and a stand-in service program that notes how it was started.
 #include "FixtureData.h"
-#include "app/AppDelegate.h"
-#include "app/ServiceButton.h"
+#include "gui/AppDelegate.h"
+#include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
 

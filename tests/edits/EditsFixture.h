@@ -2,7 +2,7 @@
 
 #include "BuiltWindow.h"
 #include "FixtureData.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 #include "platform/Json.h"
 
 #include <QApplication>

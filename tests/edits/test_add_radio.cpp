@@ -1,7 +1,7 @@
 #include "EditsFixture.h"
 #include "Modal.h"
 #include "Render.h"
-#include "config/Adding.h"
+#include "core/Adding.h"
 
 #include <QLineEdit>
 

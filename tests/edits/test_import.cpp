@@ -1,7 +1,7 @@
 #include "EditsFixture.h"
 #include "Modal.h"
 #include "Render.h"
-#include "config/Document.h"
+#include "core/Document.h"
 
 #include <QFileDialog>
 #include <QJsonArray>

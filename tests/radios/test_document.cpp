@@ -1,4 +1,4 @@
-#include "config/Document.h"
+#include "core/Document.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
 

@@ -1,10 +1,10 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
-#include "app/RadioList.h"
-#include "app/ServiceButton.h"
-#include "config/Document.h"
+#include "core/Document.h"
+#include "gui/AppDelegate.h"
+#include "gui/RadioList.h"
+#include "gui/widgets/ServiceButton.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

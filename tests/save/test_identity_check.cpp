@@ -1,4 +1,4 @@
-#include "config/IdentityCheck.h"
+#include "core/IdentityCheck.h"
 #include "platform/Json.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "TestPlaces.h"
-#include "config/Probe.h"
+#include "core/Probe.h"
 #include "platform/Json.h"
 #include "platform/Process.h"
 

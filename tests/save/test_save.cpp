@@ -2,7 +2,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "Render.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 #include "platform/Json.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "BuiltWindow.h"
 #include "FixtureData.h"
-#include "app/ServiceButton.h"
+#include "gui/widgets/ServiceButton.h"
 #include "platform/Process.h"
 
 #include <QDir>

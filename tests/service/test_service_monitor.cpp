@@ -1,9 +1,9 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
-#include "app/ServiceButton.h"
-#include "app/Styles.h"
+#include "gui/AppDelegate.h"
+#include "gui/style/Styles.h"
+#include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
 

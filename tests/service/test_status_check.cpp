@@ -1,7 +1,7 @@
 #include "FakeProgram.h"
 #include "FixtureData.h"
+#include "core/StatusCheck.h"
 #include "platform/Identifiers.h"
-#include "service/StatusCheck.h"
 
 #include <QDir>
 #include <QFileInfo>

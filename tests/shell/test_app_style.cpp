@@ -1,6 +1,6 @@
 #include "Render.h"
-#include "app/AppStyle.h"
-#include "app/Separator.h"
+#include "gui/style/AppStyle.h"
+#include "gui/widgets/Separator.h"
 
 #include <QApplication>
 #include <QFrame>

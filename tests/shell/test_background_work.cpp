@@ -2,7 +2,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <QElapsedTimer>
 #include <QFile>

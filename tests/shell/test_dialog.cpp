@@ -1,9 +1,9 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
-#include "app/DialogLayout.h"
-#include "app/Styles.h"
+#include "gui/AppDelegate.h"
+#include "gui/dialog/DialogLayout.h"
+#include "gui/style/Styles.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "Render.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #include "Render.h"
-#include "app/ElidingLabel.h"
-#include "app/PlainLabel.h"
-#include "app/Styles.h"
+#include "gui/style/Styles.h"
+#include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/PlainLabel.h"
 
 #include <QTextDocument>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "Render.h"
-#include "app/ServiceButton.h"
-#include "app/Styles.h"
+#include "gui/style/Styles.h"
+#include "gui/widgets/ServiceButton.h"
 
 #include <QImage>
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
-#include "app/ServiceButton.h"
+#include "gui/AppDelegate.h"
+#include "gui/widgets/ServiceButton.h"
 #include "updates/HollinUpdates.h"
 
 #include <QClipboard>

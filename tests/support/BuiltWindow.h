@@ -2,7 +2,7 @@
 
 #include "FakeService.h"
 #include "TestPlaces.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "FixtureData.h"
+#include "core/DataPaths.h"
 #include "platform/Identifiers.h"
-#include "uninstall/DataPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "AdministratorFakes.h"
 #include "FakeProgram.h"
+#include "core/Quoting.h"
 #include "platform/Privileged.h"
-#include "uninstall/Quoting.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "Immutable.h"
 #include "Modal.h"
 #include "Render.h"
-#include "uninstall/AppRemoval.h"
-#include "uninstall/DataPaths.h"
+#include "core/AppRemoval.h"
+#include "core/DataPaths.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "Modal.h"
 #include "TestPlaces.h"
 #include "UpdateFixtures.h"
-#include "app/AppDelegate.h"
+#include "gui/AppDelegate.h"
 #include "platform/Identifiers.h"
 #include "updates/HollinUpdates.h"
 

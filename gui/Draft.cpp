@@ -1,0 +1,58 @@
+#include "gui/AppDelegate.h"
+
+#include "core/Document.h"
+#include "gui/RadioList.h"
+#include "gui/widgets/ServiceButton.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+
+#include <QLabel>
+
+void AppDelegate::reload()
+{
+    const std::optional<QString> text = platform::readText(configURL);
+    if (!text) {
+        emptyConfig(); // a missing file stays missing: only a commit writes it
+        return;
+    }
+    editor = *text; // as read: the next rewrite reformats it
+    refreshRadios();
+    status->setText(QStringLiteral("Configuration loaded"));
+}
+
+void AppDelegate::refreshRadios()
+{
+    const int previous = selectedRow();
+    entries = document::listedRadios(editor);
+
+    m_model->reloadData();
+    if (!entries.isEmpty())
+        selectRow(previous < 0 ? 0 : std::min(previous, int(entries.size()) - 1));
+    updateDetails();
+
+    // Before the first status check the button's action would guess the service's state.
+    enableButton->setEnabled(serviceStateKnown && !busy && (enableButton->active() || !entries.isEmpty()));
+    enableButton->setToolTip(
+        entries.isEmpty() ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
+}
+
+void AppDelegate::json(const platform::JsonValue &document)
+{
+    writeDraft(document);
+}
+
+bool AppDelegate::writeDraft(const platform::JsonValue &document)
+{
+    const std::optional<QString> text = document::draftText(document);
+    if (!text)
+        return false; // the draft keeps its text
+    editor = *text;
+    refreshRadios();
+    return true;
+}
+
+void AppDelegate::emptyConfig()
+{
+    json(document::emptyDocument());
+    status->setText(QStringLiteral("No radios configured"));
+}

@@ -1,0 +1,129 @@
+#include "gui/RadioList.h"
+
+#include "core/Document.h"
+#include "gui/AppDelegate.h"
+#include "gui/style/Styles.h"
+#include "platform/Json.h"
+
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int rowHeight = 66;
+constexpr int insetX = 8; // the row's own edge insets
+constexpr int insetTop = 10;
+constexpr int lineSpacing = 5;
+constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
+QColor accentColor()
+{
+    return QColor(0, 100, 225);
+} // selected content, light appearance
+} // namespace
+
+RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_entries(entries)
+{
+}
+
+int RadioListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant RadioListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const platform::JsonObject &entry = m_entries.at(index.row());
+    if (role == Qt::DisplayRole)
+        return titleLine(entry);
+    if (role == DetailLineRole)
+        return detailLine(entry);
+    return {};
+}
+
+void RadioListModel::reloadData()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QString RadioListModel::titleLine(const platform::JsonObject &entry)
+{
+    return document::textMember(entry, document::key::name).value_or(QStringLiteral("Radio"));
+}
+
+QString RadioListModel::detailLine(const platform::JsonObject &entry)
+{
+    const QString address = document::textMember(entry, document::key::ipAddress).value_or(QString());
+    const QString state = document::isEnabled(entry) ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+    return address + QStringLiteral("  \u00B7  ") + state;
+}
+
+void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect cell = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    // As the inset table style does: the accent colour while the list has the focus, grey otherwise.
+    const bool emphasized = selected && option.widget && option.widget->hasFocus() && (option.state & QStyle::State_Active);
+    if (selected) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(cell.adjusted(selectionInset, 2, -selectionInset, -2)), 6, 6);
+        painter->fillPath(path, emphasized ? accentColor() : QColor(0, 0, 0, 26));
+    }
+
+    const QFont titleFont = styles::systemFont(14, QFont::DemiBold);
+    const QFont detailFont = styles::systemFont(12);
+    const QFontMetrics titleMetrics(titleFont);
+    const int textWidth = cell.width() - 2 * (insetX + selectionInset);
+    QRect line(cell.left() + insetX + selectionInset, cell.top() + insetTop, textWidth, titleMetrics.height());
+
+    painter->setFont(titleFont);
+    painter->setPen(emphasized ? QColor(Qt::white) : styles::labelColor());
+    painter->drawText(
+        line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
+
+    const QFontMetrics detailMetrics(detailFont);
+    line.moveTop(line.bottom() + 1 + lineSpacing);
+    line.setHeight(detailMetrics.height());
+    painter->setFont(detailFont);
+    painter->setPen(emphasized ? QColor(255, 255, 255, 217) : styles::secondaryLabelColor());
+    const QString detail = index.data(RadioListModel::DetailLineRole).toString();
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+    painter->restore();
+}
+
+QSize RadioRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), rowHeight);
+}
+
+int AppDelegate::numberOfRows() const
+{
+    return int(entries.size());
+}
+
+int AppDelegate::selectedRow() const
+{
+    if (!table || !table->selectionModel())
+        return -1;
+    // The row as the list last saw it selected: the edits shrink entries in place before the
+    // list is refreshed, and a row past the new end must still count as the previous selection.
+    const QItemSelection selection = table->selectionModel()->selection();
+    return selection.isEmpty() ? -1 : selection.first().top();
+}
+
+void AppDelegate::selectRow(int row)
+{
+    table->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void AppDelegate::tableViewSelectionDidChange()
+{
+    updateDetails();
+}
