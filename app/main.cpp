@@ -1,4 +1,4 @@
-#include "gui/AppDelegate.h"
+#include "app/Configurator.h"
 #include "platform/ConfigurationMove.h"
 #include "platform/Identifiers.h"
 #include "platform/TerminationSignals.h"
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     platform::quitOnTerminationSignals(application);
     const platform::Places places = platform::Places::fromSystem();
     platform::moveOldConfiguration(places);
-    AppDelegate delegate(places);
-    delegate.applicationDidFinishLaunching();
+    Configurator configurator(places);
+    configurator.launch();
     return application.exec();
 }

@@ -1,22 +1,30 @@
-#include "gui/AppDelegate.h"
+#include "gui/MainWindow.h"
 
 #include "core/Document.h"
+#include "gui/ConfigurationController.h"
+#include "gui/OperationGate.h"
 #include "gui/RadioList.h"
+#include "gui/ServiceController.h"
+#include "gui/StatusReport.h"
+#include "gui/Uninstaller.h"
 #include "gui/style/Styles.h"
 #include "gui/widgets/ElidingLabel.h"
+#include "gui/widgets/PlainLabel.h"
 #include "gui/widgets/Separator.h"
 #include "gui/widgets/ServiceButton.h"
 #include "gui/widgets/StatusLine.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,6 +35,32 @@ QVBoxLayout *column(int spacing)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
+}
+
+QHBoxLayout *row()
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->setAlignment(Qt::AlignVCenter);
+    return layout;
+}
+
+QLabel *label(const QString &text, int size, QFont::Weight weight = QFont::Normal, bool secondary = false)
+{
+    auto *result = new PlainLabel; // plain text: labels may carry outside words, never markup
+    result->setText(text);
+    result->setTextInteractionFlags(Qt::NoTextInteraction);
+    styles::styleLabel(result, size, weight, secondary);
+    return result;
+}
+
+template <typename Receiver, typename Slot> QPushButton *button(const QString &title, Receiver *receiver, Slot slot)
+{
+    auto *result = new QPushButton(title);
+    result->setAutoDefault(false);
+    QObject::connect(result, &QPushButton::clicked, receiver, slot);
+    return result;
 }
 
 // The window's content: 880 x 580 at least, and never less than its controls need, so that a
@@ -43,18 +77,48 @@ QWidget *holding(QLayout *layout)
     return widget;
 }
 
+QColor colourOf(service::ServiceStatus::Colour colour)
+{
+    switch (colour) {
+    case service::ServiceStatus::Colour::Green:
+        return styles::systemGreen();
+    case service::ServiceStatus::Colour::Orange:
+        return styles::systemOrange();
+    case service::ServiceStatus::Colour::Secondary:
+        break;
+    }
+    return styles::secondaryLabelColor();
+}
+
 } // namespace
 
-void AppDelegate::buildWindow()
+MainWindow::MainWindow(ConfigurationController &configuration, ServiceController &service, Uninstaller &uninstaller,
+    OperationGate &gate, StatusReport &status, QMenuBar *menuBar)
+    : m_configuration(configuration)
+    , m_service(service)
+    , m_uninstaller(uninstaller)
+    , m_gate(gate)
+    , m_status(status)
 {
-    window = new QMainWindow;
-    window->setWindowTitle(QStringLiteral("TarnwickPro"));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (m_menuBar)
-        window->setMenuBar(m_menuBar);
+    setWindowTitle(QStringLiteral("TarnwickPro"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    if (menuBar)
+        setMenuBar(menuBar);
+    build();
+
+    connect(&configuration, &ConfigurationController::radiosChanged, this, &MainWindow::showRadios);
+    connect(&service, &ServiceController::stateChanged, this, &MainWindow::showServiceState);
+    connect(&service, &ServiceController::canToggleChanged, m_serviceButton, &QPushButton::setEnabled);
+    connect(&gate, &OperationGate::closedChanged, this, &MainWindow::followGate);
+    connect(&status, &StatusReport::textChanged, m_statusLine, &QLabel::setText);
+    connect(&status, &StatusReport::toolTipChanged, m_statusLine, &QWidget::setToolTip);
+}
+
+void MainWindow::build()
+{
     auto *content = new Content;
     content->setObjectName(QStringLiteral("content"));
-    window->setCentralWidget(content);
+    setCentralWidget(content);
 
     auto *main = column(18);
     main->setContentsMargins(24, 24, 24, 20);
@@ -65,10 +129,14 @@ void AppDelegate::buildWindow()
         0, Qt::AlignHCenter);
 
     QHBoxLayout *actions = row();
-    actions->addWidget(button(QStringLiteral("Add Radio\u2026"), &AppDelegate::addRadio));
-    actions->addWidget(button(QStringLiteral("Import\u2026"), &AppDelegate::importConfig));
-    actions->addWidget(button(QStringLiteral("Delete Config"), &AppDelegate::newConfig));
-    actions->addWidget(button(QStringLiteral("Reload"), &AppDelegate::reload));
+    m_operationButtons = {
+        button(QStringLiteral("Add Radio\u2026"), &m_configuration, &ConfigurationController::addRadio),
+        button(QStringLiteral("Import\u2026"), &m_configuration, &ConfigurationController::importConfig),
+        button(QStringLiteral("Delete Config"), &m_configuration, &ConfigurationController::deleteConfig),
+    };
+    for (QPushButton *action : std::as_const(m_operationButtons))
+        actions->addWidget(action);
+    actions->addWidget(button(QStringLiteral("Reload"), &m_configuration, &ConfigurationController::reload));
     main->addWidget(holding(actions), 0, Qt::AlignHCenter);
 
     // Radio area: the list on the left, the detail panel on the right.
@@ -76,25 +144,26 @@ void AppDelegate::buildWindow()
     radioArea->setSpacing(20);
     radioArea->setAlignment(Qt::AlignTop);
 
-    m_model = new RadioListModel(entries, this);
-    table = new QListView;
-    table->setObjectName(QStringLiteral("radioList"));
-    table->setModel(m_model);
-    table->setItemDelegate(new RadioRowDelegate(table));
-    table->setUniformItemSizes(true);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setFrameShape(QFrame::StyledPanel);
-    table->setFixedWidth(390);
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppDelegate::tableViewSelectionDidChange);
-    radioArea->addWidget(table);
+    m_model = new RadioListModel(m_configuration.radios(), this);
+    m_radioList = new QListView;
+    m_radioList->setObjectName(QStringLiteral("radioList"));
+    m_radioList->setModel(m_model);
+    m_radioList->setItemDelegate(new RadioRowDelegate(m_radioList));
+    m_radioList->setUniformItemSizes(true);
+    m_radioList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_radioList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_radioList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_radioList->setFrameShape(QFrame::StyledPanel);
+    m_radioList->setFixedWidth(390);
+    connect(m_radioList->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::showSelectedRadio);
+    radioArea->addWidget(m_radioList);
 
     auto *detail = column(12);
     detail->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    detailTitle = new ElidingLabel(QStringLiteral("Select a radio"));
-    styles::styleLabel(detailTitle, 19, QFont::DemiBold);
-    detail->addWidget(detailTitle);
+    m_detailTitle = new ElidingLabel(QStringLiteral("Select a radio"));
+    m_detailTitle->setObjectName(QStringLiteral("detailTitle"));
+    styles::styleLabel(m_detailTitle, 19, QFont::DemiBold);
+    detail->addWidget(m_detailTitle);
     const std::pair<QString, const char *> fields[] = {
         { document::key::model, "MODEL" },
         { document::key::ipAddress, "IP ADDRESS" },
@@ -106,17 +175,19 @@ void AppDelegate::buildWindow()
         auto *group = column(3);
         group->addWidget(label(QString::fromLatin1(caption), 10, QFont::DemiBold, true));
         auto *value = new ElidingLabel(QStringLiteral("\u2014"));
+        value->setObjectName(QStringLiteral("detail.") + key);
         styles::styleLabel(value, 13);
         value->setSelectable(true);
         group->addWidget(value);
-        values.insert(key, value);
+        m_detailValues.insert(key, value);
         detail->addLayout(group);
     }
-    enabledButton = new QCheckBox(QStringLiteral("Include in discovery"));
-    connect(enabledButton, &QCheckBox::clicked, this, &AppDelegate::toggleRadio);
-    detail->addWidget(enabledButton);
-    removeButton = button(QStringLiteral("Remove Radio"), &AppDelegate::removeRadio);
-    detail->addWidget(removeButton, 0, Qt::AlignLeft);
+    m_includeCheckBox = new QCheckBox(QStringLiteral("Include in discovery"));
+    m_includeCheckBox->setObjectName(QStringLiteral("includeInDiscovery"));
+    connect(m_includeCheckBox, &QCheckBox::clicked, this, &MainWindow::includeSelectedRadio);
+    detail->addWidget(m_includeCheckBox);
+    m_removeRadioButton = button(QStringLiteral("Remove Radio"), this, &MainWindow::removeSelectedRadio);
+    detail->addWidget(m_removeRadioButton, 0, Qt::AlignLeft);
     QWidget *detailPanel = holding(detail);
     detailPanel->setObjectName(QStringLiteral("detailPanel"));
     detailPanel->setMinimumWidth(300);
@@ -135,32 +206,118 @@ void AppDelegate::buildWindow()
     QHBoxLayout *serviceGroup = row();
     serviceGroup->setSpacing(12);
     auto *serviceTexts = column(4);
-    serviceState = label(QStringLiteral("Checking service\u2026"), 13, QFont::DemiBold);
-    serviceStartup = label(QStringLiteral("Checking login startup"), 11, QFont::Normal, true);
-    serviceTexts->addWidget(serviceState);
-    serviceTexts->addWidget(serviceStartup);
+    m_serviceState = label(QStringLiteral("Checking service\u2026"), 13, QFont::DemiBold);
+    m_serviceState->setObjectName(QStringLiteral("serviceState"));
+    m_serviceStartup = label(QStringLiteral("Checking login startup"), 11, QFont::Normal, true);
+    m_serviceStartup->setObjectName(QStringLiteral("serviceStartup"));
+    serviceTexts->addWidget(m_serviceState);
+    serviceTexts->addWidget(m_serviceStartup);
     serviceGroup->addLayout(serviceTexts);
-    enableButton = new ServiceButton(QStringLiteral("Checking\u2026"));
-    enableButton->setAutoDefault(false);
-    enableButton->setEnabled(false);
-    enableButton->setFixedSize(100, 30);
-    connect(enableButton, &QPushButton::clicked, this, &AppDelegate::enableService);
-    serviceGroup->addWidget(enableButton);
+    m_serviceButton = new ServiceButton(QStringLiteral("Checking\u2026"));
+    m_serviceButton->setObjectName(QStringLiteral("serviceButton"));
+    m_serviceButton->setAutoDefault(false);
+    m_serviceButton->setEnabled(false);
+    m_serviceButton->setFixedSize(100, 30);
+    connect(m_serviceButton, &QPushButton::clicked, &m_service, &ServiceController::enableService);
+    serviceGroup->addWidget(m_serviceButton);
     serviceBar->addLayout(serviceGroup);
-    serviceBar->addWidget(button(QStringLiteral("Uninstall"), &AppDelegate::removeService));
-    serviceBar->addWidget(button(QStringLiteral("Show Files"), &AppDelegate::showFolder));
+    QPushButton *uninstall = button(QStringLiteral("Uninstall"), &m_uninstaller, &Uninstaller::uninstall);
+    m_operationButtons.append(uninstall);
+    serviceBar->addWidget(uninstall);
+    serviceBar->addWidget(button(QStringLiteral("Show Files"), this, &MainWindow::showFolder));
     QWidget *serviceBarWidget = holding(serviceBar);
     serviceBarWidget->setObjectName(QStringLiteral("serviceBar"));
     serviceBarWidget->setFixedHeight(42);
     main->addWidget(serviceBarWidget, 0, Qt::AlignHCenter);
 
-    auto *statusLine = new StatusLine(QStringLiteral("Ready"));
+    auto *statusLine = new StatusLine(m_status.text());
+    statusLine->setObjectName(QStringLiteral("statusLine"));
     styles::styleLabel(statusLine, 11, QFont::Normal, true);
     statusLine->setAlignment(Qt::AlignCenter);
-    status = statusLine;
-    main->addWidget(status);
+    m_statusLine = statusLine;
+    main->addWidget(m_statusLine);
 
     // The menu bar sits inside the window except where the system shows it globally.
-    const int menuHeight = window->menuBar()->isNativeMenuBar() ? 0 : window->menuBar()->sizeHint().height();
-    window->resize(960, 620 + menuHeight);
+    const int menuHeight = QMainWindow::menuBar()->isNativeMenuBar() ? 0 : QMainWindow::menuBar()->sizeHint().height();
+    resize(960, 620 + menuHeight);
+}
+
+int MainWindow::selectedRow() const
+{
+    // The row as the list last saw it selected: the radios change before the list is refreshed,
+    // and a row past the new end must still count as the previous selection.
+    const QItemSelection selection = m_radioList->selectionModel()->selection();
+    return selection.isEmpty() ? -1 : selection.first().top();
+}
+
+void MainWindow::selectRow(int row)
+{
+    m_radioList->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::showRadios()
+{
+    const int previous = selectedRow();
+    const int count = m_configuration.radioCount();
+    m_model->reloadData();
+    if (count > 0)
+        selectRow(previous < 0 ? 0 : std::min(previous, count - 1));
+    showSelectedRadio();
+    m_serviceButton->setToolTip(count == 0 ? QStringLiteral("Add or import a radio before enabling the service.") : QString());
+}
+
+void MainWindow::showSelectedRadio()
+{
+    const int count = m_configuration.radioCount();
+    const int row = selectedRow();
+    const bool selected = row >= 0 && row < count;
+    const platform::JsonObject shown = selected ? m_configuration.radios().at(row) : platform::JsonObject();
+
+    const auto name = document::textMember(shown, document::key::name);
+    m_detailTitle->setValue(
+        name ? *name : (count > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
+    for (auto field = m_detailValues.cbegin(); field != m_detailValues.cend(); ++field)
+        field.value()->setValue(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));
+
+    const bool editable = selected && !m_gate.isClosed();
+    m_includeCheckBox->setEnabled(editable);
+    m_removeRadioButton->setEnabled(editable);
+    m_includeCheckBox->setChecked(document::isEnabled(shown));
+}
+
+void MainWindow::showServiceState()
+{
+    const bool running = m_service.isRunning();
+    m_serviceButton->setActive(running);
+    m_serviceButton->setText(running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
+    m_serviceState->setText(m_service.stateText());
+    m_serviceStartup->setText(m_service.startupText());
+    QPalette palette = m_serviceState->palette();
+    palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour()));
+    m_serviceState->setPalette(palette);
+}
+
+void MainWindow::followGate()
+{
+    const bool open = !m_gate.isClosed();
+    for (QPushButton *action : std::as_const(m_operationButtons))
+        action->setEnabled(open);
+    showSelectedRadio();
+}
+
+void MainWindow::includeSelectedRadio(bool included)
+{
+    m_configuration.setRadioEnabled(selectedRow(), included);
+    showSelectedRadio(); // a click that changed nothing has still moved the checkbox: show the radio's state again
+}
+
+void MainWindow::removeSelectedRadio()
+{
+    m_configuration.removeRadio(selectedRow());
+}
+
+void MainWindow::showFolder()
+{
+    // Nothing is reported when the folder cannot be opened (it may not exist yet).
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_configuration.configPath()).absolutePath()));
 }

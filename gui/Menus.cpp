@@ -1,4 +1,4 @@
-#include "gui/AppDelegate.h"
+#include "gui/Menus.h"
 
 #include "updates/HollinUpdates.h"
 
@@ -11,7 +11,7 @@ namespace {
 // The first control, from the focus outwards to its window, that can do the command: a text field,
 // a selectable label, a list that selects. Called directly, never as a key press, which the
 // command's own shortcut would catch again.
-QWidget *responderFor(const char *command)
+QWidget *focusedTarget(const char *command)
 {
     for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (widget->metaObject()->indexOfMethod(command) >= 0)
@@ -22,22 +22,21 @@ QWidget *responderFor(const char *command)
     return nullptr;
 }
 
-void sendToFirstResponder(const char *command)
+void sendToFocusedControl(const char *command)
 {
-    QWidget *responder = responderFor(command);
-    if (!responder) // nothing here can do it: ignored, as a control that cannot
+    QWidget *target = focusedTarget(command);
+    if (!target) // nothing here can do it: ignored, as a control that cannot
         return;
     const QByteArray name = QByteArray(command).chopped(2); // "copy()" -> "copy"
-    QMetaObject::invokeMethod(responder, name.constData());
+    QMetaObject::invokeMethod(target, name.constData());
 }
 
 } // namespace
 
-void AppDelegate::buildMenus()
+QMenuBar *buildMenuBar()
 {
     // The window adopts the bar when it is built; on macOS a bar without a window is the global one.
     auto *bar = new QMenuBar;
-    m_menuBar = bar;
 
     // Untitled on macOS, where the system names it after the application.
     QMenu *appMenu = bar->addMenu(QStringLiteral("TarnwickPro"));
@@ -60,7 +59,8 @@ void AppDelegate::buildMenus()
     };
     for (const auto &item : items) {
         QAction *action
-            = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFirstResponder(command); });
+            = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFocusedControl(command); });
         action->setShortcut(QKeySequence(Qt::CTRL | item.key));
     }
+    return bar;
 }

@@ -1,12 +1,9 @@
 #include "gui/RadioList.h"
 
 #include "core/Document.h"
-#include "gui/AppDelegate.h"
 #include "gui/style/Styles.h"
 #include "platform/Json.h"
 
-#include <QItemSelectionModel>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -101,29 +98,4 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 QSize RadioRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return QSize(option.rect.width(), rowHeight);
-}
-
-int AppDelegate::numberOfRows() const
-{
-    return int(entries.size());
-}
-
-int AppDelegate::selectedRow() const
-{
-    if (!table || !table->selectionModel())
-        return -1;
-    // The row as the list last saw it selected: the edits shrink entries in place before the
-    // list is refreshed, and a row past the new end must still count as the previous selection.
-    const QItemSelection selection = table->selectionModel()->selection();
-    return selection.isEmpty() ? -1 : selection.first().top();
-}
-
-void AppDelegate::selectRow(int row)
-{
-    table->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::ClearAndSelect);
-}
-
-void AppDelegate::tableViewSelectionDidChange()
-{
-    updateDetails();
 }

@@ -1,4 +1,5 @@
-#include "gui/AppDelegate.h"
+#include "app/Configurator.h"
+#include "gui/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,20 +40,19 @@ QByteArray configuration(int count)
 struct Loaded {
     QTemporaryDir root;
     platform::Places places;
-    AppDelegate d;
+    Configurator d;
 
     explicit Loaded(int count)
         : places(platform::Places::forBundle(root.path() + "/TarnwickPro.app", root.path(), root.path(), 501))
         , d(places)
     {
-        QDir().mkpath(QFileInfo(d.configURL).absolutePath());
-        QFile file(d.configURL);
+        QDir().mkpath(QFileInfo(d.places().configFile()).absolutePath());
+        QFile file(d.places().configFile());
         if (!file.open(QIODevice::WriteOnly) || file.write(configuration(count)) < 0)
             qFatal("cannot write the configuration");
         file.close();
-        d.buildWindow();
-        d.reload();
-        if (d.entries.size() != count)
+        d.build();
+        if (d.configuration().radioCount() != count)
             qFatal("the configuration did not load");
     }
 };
@@ -77,9 +77,9 @@ void RadiosBenchmark::reloadAndRefresh()
     Loaded loaded(count);
     QBENCHMARK
     {
-        loaded.d.reload(); // reads the file, then refreshRadios()
+        loaded.d.configuration().reload(); // reads the file, then refreshRadios()
     }
-    QCOMPARE(loaded.d.entries.size(), count);
+    QCOMPARE(loaded.d.configuration().radioCount(), count);
 }
 
 void RadiosBenchmark::refreshOnly_data()
@@ -93,9 +93,9 @@ void RadiosBenchmark::refreshOnly()
     Loaded loaded(count);
     QBENCHMARK
     {
-        loaded.d.refreshRadios();
+        loaded.d.configuration().refreshRadios();
     }
-    QCOMPARE(loaded.d.entries.size(), count);
+    QCOMPARE(loaded.d.configuration().radioCount(), count);
 }
 
 void RadiosBenchmark::drawList_data()
@@ -107,11 +107,11 @@ void RadiosBenchmark::drawList()
 {
     QFETCH(int, count);
     Loaded loaded(count);
-    loaded.d.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(loaded.d.window));
+    loaded.d.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(loaded.d.window()));
     QBENCHMARK
     {
-        const QPixmap picture = loaded.d.table->viewport()->grab();
+        const QPixmap picture = loaded.d.window()->findChild<QListView *>(QStringLiteral("radioList"))->viewport()->grab();
         QVERIFY(!picture.isNull());
     }
 }

@@ -1,5 +1,5 @@
 #include "FirstPaint.h"
-#include "gui/AppDelegate.h"
+#include "app/Configurator.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnwickPro"));
     FirstPaint watch;
-    AppDelegate delegate(platform::Places::fromSystem().withBundle(QStringLiteral(TARNWICK_BENCH_BUNDLE)));
-    delegate.applicationDidFinishLaunching();
+    Configurator configurator(platform::Places::fromSystem().withBundle(QStringLiteral(TARNWICK_BENCH_BUNDLE)));
+    configurator.launch();
     return application.exec();
 }

@@ -1,7 +1,7 @@
 #include "gui/dialog/Dialog.h"
 
-#include "gui/AppDelegate.h"
 #include "gui/dialog/DialogText.h"
+#include "gui/dialog/Dialogs.h"
 #include "gui/dialog/IconFile.h"
 #include "gui/style/Styles.h"
 
@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -109,13 +108,18 @@ void DialogPanel::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-bool AppDelegate::dialog(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input)
+Dialogs::Dialogs(QString iconPath)
+    : m_iconPath(std::move(iconPath))
+{
+}
+
+bool Dialogs::ask(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input) const
 {
     const DialogLayout layout = DialogLayout::compute(title, detail, question, cancel, input != nullptr);
     QWidget *const owner = input ? input->parentWidget() : nullptr;
-    DialogPanel panel(layout, m_places.resource(QStringLiteral("TarnwickPro.icns")), input, window);
-    if (window) {
-        const QRectF frame = window->frameGeometry();
+    DialogPanel panel(layout, m_iconPath, input, m_owner);
+    if (m_owner) {
+        const QRectF frame = m_owner->frameGeometry();
         panel.move(int(std::lround(frame.center().x() - DialogLayout::width / 2.0)),
             int(std::lround(frame.center().y() - layout.height / 2.0)));
     }
@@ -126,7 +130,7 @@ bool AppDelegate::dialog(const QString &title, const QString &detail, const QStr
     return response == 1;
 }
 
-void AppDelegate::alert(const QString &title)
+void Dialogs::alert(const QString &title) const
 {
-    dialog(title);
+    ask(title);
 }

@@ -1,7 +1,7 @@
 // The configurator with the real service executable and a simulated radio on loopback.
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -53,22 +53,22 @@ void EndToEndTest::addARadioThenLeaveItOut()
     QVERIFY2(address.startsWith(QStringLiteral("127.0.0.1:")), qPrintable(address));
 
     TestPlaces test;
-    AppDelegate delegate(test.places.withBundle(QStringLiteral(TARNWICK_BUNDLE)));
-    delegate.applicationDidFinishLaunching();
-    QSignalSpy saved(&delegate, &AppDelegate::saveFinished);
+    Configurator delegate(test.places.withBundle(QStringLiteral(TARNWICK_BUNDLE)));
+    delegate.launch();
+    QSignalSpy saved(&delegate.configuration(), &ConfigurationController::saveFinished);
 
     typeAndOk(QStringLiteral("  ") + address + QStringLiteral("\n"));
-    delegate.addRadio();
+    delegate.configuration().addRadio();
     QVERIFY(saved.wait(30000));
-    QCOMPARE(delegate.status->text(),
+    QCOMPARE(statusLine(delegate)->text(),
         QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
 
-    QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Shack"));
-    QCOMPARE(delegate.values.value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6700"));
-    QCOMPARE(delegate.values.value(QStringLiteral("serialNumber"))->text(), QStringLiteral("1234-5678-9012-3456"));
-    QCOMPARE(delegate.values.value(QStringLiteral("callsign"))->text(), QStringLiteral("N5AC"));
-    QCOMPARE(delegate.values.value(QStringLiteral("ipAddress"))->text(), address);
-    QVERIFY(delegate.enabledButton->isChecked());
+    QCOMPARE(detailTitle(delegate)->text(), QStringLiteral("Shack"));
+    QCOMPARE(detailValues(delegate).value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6700"));
+    QCOMPARE(detailValues(delegate).value(QStringLiteral("serialNumber"))->text(), QStringLiteral("1234-5678-9012-3456"));
+    QCOMPARE(detailValues(delegate).value(QStringLiteral("callsign"))->text(), QStringLiteral("N5AC"));
+    QCOMPARE(detailValues(delegate).value(QStringLiteral("ipAddress"))->text(), address);
+    QVERIFY(includeCheckBox(delegate)->isChecked());
 
     const QJsonArray committed = configFile(test.configPath()).value(QStringLiteral("radios")).toArray();
     QCOMPARE(committed.size(), 1);
@@ -76,9 +76,9 @@ void EndToEndTest::addARadioThenLeaveItOut()
     QCOMPARE(committed.at(0)[QStringLiteral("enabled")].toBool(), true);
 
     // Leaving the radio out of discovery commits again, and the first configuration is backed up.
-    delegate.enabledButton->click();
+    includeCheckBox(delegate)->click();
     QVERIFY(saved.wait(30000));
-    QCOMPARE(delegate.status->text(),
+    QCOMPARE(statusLine(delegate)->text(),
         QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
     QCOMPARE(
         configFile(test.configPath()).value(QStringLiteral("radios")).toArray().at(0)[QStringLiteral("enabled")].toBool(true),

@@ -3,7 +3,7 @@
 // reading that manager back into the window.
 #include "FixtureData.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
@@ -71,19 +71,19 @@ void ServiceRoadTest::enableThenDisable()
     test.writeConfig(
         configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) }));
 
-    AppDelegate delegate(places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    QSignalSpy acted(&delegate, &AppDelegate::serviceActionFinished);
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    QSignalSpy acted(&delegate.service(), &ServiceController::serviceActionFinished);
+    delegate.launch();
     QVERIFY(checked.wait(20000));
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
-    QVERIFY(delegate.enableButton->isEnabled());
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Disabled"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enable"));
+    QVERIFY(serviceButton(delegate)->isEnabled());
 
-    delegate.enableButton->click();
-    QCOMPARE(delegate.status->text(), QStringLiteral("Updating background service\u2026"));
+    serviceButton(delegate)->click();
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Updating background service\u2026"));
     QVERIFY(acted.wait(60000));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Service enabled"));
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Service enabled"));
     QVERIFY(!QFileInfo::exists(places.serviceActionLog()));
     QCOMPARE(readFile(places.installedServiceExecutable()), readFile(places.resource(QStringLiteral("TarnwickPro"))));
     QVERIFY(QFileInfo::exists(platform::serviceDefinitionFile(places, identifiers::serviceLabel())));
@@ -91,26 +91,26 @@ void ServiceRoadTest::enableThenDisable()
     // Within one tick: the completion's own check, or, when a tick's check was already
     // under way and so that request dropped, the check after it.
     checked.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.serviceState->text(), QStringLiteral("\u25CF Running"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serviceState(delegate)->text(), QStringLiteral("\u25CF Running"), 20000);
     QVERIFY(checked.count() <= 2);
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enabled"));
-    QVERIFY(delegate.enableButton->active());
-    QVERIFY(delegate.enableButton->isEnabled());
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
+    QVERIFY(serviceButton(delegate)->active());
+    QVERIFY(serviceButton(delegate)->isEnabled());
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));
 
-    delegate.enableButton->click();
+    serviceButton(delegate)->click();
     QVERIFY(acted.wait(60000));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Service disabled"));
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Service disabled"));
     checked.clear();
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.enableButton->text(), QStringLiteral("Enable"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(serviceButton(delegate)->text(), QStringLiteral("Enable"), 20000);
     QVERIFY(checked.count() <= 2);
-    QVERIFY(!delegate.enableButton->active());
+    QVERIFY(!serviceButton(delegate)->active());
     // launchd loads a definition at login unless told not to, and the window counts the
     // file; systemd starts only an enabled unit.
-    QCOMPARE(delegate.serviceState->text(), systemd ? QStringLiteral("\u25CF Disabled") : QStringLiteral("\u25CF Stopped"));
-    QCOMPARE(delegate.serviceStartup->text(),
+    QCOMPARE(serviceState(delegate)->text(), systemd ? QStringLiteral("\u25CF Disabled") : QStringLiteral("\u25CF Stopped"));
+    QCOMPARE(serviceStartup(delegate)->text(),
         systemd ? QStringLiteral("Automatic startup is not configured") : QStringLiteral("Configured to start at login"));
-    delegate.serviceTimer->stop();
+    serviceMonitor(delegate)->stop();
 }
 
 QTEST_MAIN(ServiceRoadTest)

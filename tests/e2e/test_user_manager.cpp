@@ -2,7 +2,7 @@
 // for the test in a private mount namespace: the real action script, the real
 // systemctl, and a stand-in service program that notes how it was started.
 #include "FixtureData.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
 #include "platform/ServiceManager.h"
@@ -110,38 +110,38 @@ void UserManagerTest::enableDisableRemove()
     writeFile(places.configFile(),
         configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), QStringLiteral("1019-4321-6600-7788")) }));
 
-    AppDelegate delegate(places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    QSignalSpy acted(&delegate, &AppDelegate::serviceActionFinished);
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    QSignalSpy acted(&delegate.service(), &ServiceController::serviceActionFinished);
+    delegate.launch();
     QVERIFY(checked.wait(20000));
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Disabled"));
 
-    delegate.enableButton->click();
+    serviceButton(delegate)->click();
     QVERIFY(acted.wait(60000));
-    QVERIFY2(delegate.status->text() == QStringLiteral("Service enabled"), qPrintable(delegate.status->toolTip()));
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.serviceState->text(), QStringLiteral("\u25CF Running"), 20000);
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enabled"));
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
+    QVERIFY2(statusLine(delegate)->text() == QStringLiteral("Service enabled"), qPrintable(statusLine(delegate)->toolTip()));
+    QTRY_COMPARE_WITH_TIMEOUT(serviceState(delegate)->text(), QStringLiteral("\u25CF Running"), 20000);
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));
     // systemd ran the installed copy with the configuration, through the blank and the quotes.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
     QCOMPARE(recordedArguments(started),
         QStringList({ places.installedServiceExecutable(), QStringLiteral("--config"), places.configFile() }));
 
-    delegate.enableButton->click();
+    serviceButton(delegate)->click();
     QVERIFY(acted.wait(60000));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Service disabled"));
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"), 20000);
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Automatic startup is not configured"));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Service disabled"));
+    QTRY_COMPARE_WITH_TIMEOUT(serviceState(delegate)->text(), QStringLiteral("\u25CF Disabled"), 20000);
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Automatic startup is not configured"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enable"));
 
-    delegate.manageService(QStringLiteral("remove"));
+    delegate.service().manageService(QStringLiteral("remove"));
     QVERIFY(acted.wait(60000));
     QVERIFY(!QFileInfo::exists(platform::serviceDefinitionFile(places, identifiers::serviceLabel())));
     QVERIFY(!QFileInfo::exists(places.installedServiceExecutable()));
     QVERIFY(QFileInfo::exists(places.configFile()));
-    QCOMPARE(delegate.status->text(), QStringLiteral("Service removed. Cannot identify the installed app."));
-    delegate.serviceTimer->stop();
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Service removed. Cannot identify the installed app."));
+    serviceMonitor(delegate)->stop();
 }
 
 QTEST_MAIN(UserManagerTest)

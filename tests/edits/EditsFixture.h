@@ -2,7 +2,7 @@
 
 #include "BuiltWindow.h"
 #include "FixtureData.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "platform/Json.h"
 
 #include <QApplication>
@@ -37,14 +37,14 @@ public:
         bool busy = false;
     };
 
-    explicit ModalWatch(const AppDelegate &delegate)
+    explicit ModalWatch(const Configurator &delegate)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &delegate] {
             QWidget *modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible() || modal == m_answered)
                 return;
             m_answered = modal;
-            Shown seen { {}, delegate.status->text(), delegate.busy };
+            Shown seen { {}, statusLine(delegate)->text(), delegate.gate().isClosed() };
             for (const QLabel *label : modal->findChildren<QLabel *>())
                 if (!label->text().isEmpty())
                     seen.texts.append(label->text());

@@ -180,8 +180,8 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
     QFETCH(QString, address);
     BuiltWindow window(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
     window.service.holdProbes(); // no answer on file: each probe fails as a silent radio's does
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
 
     QStringList texts;
     QString placeholder;
@@ -207,12 +207,12 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
             QStringLiteral(u"Connect your VPN and enter the radio\u2019s IP address. "
                            u"Its details will be read automatically.") }));
     QCOMPARE(placeholder, QStringLiteral("Radio IPv4 address"));
-    QCOMPARE(delegate.status->text(), reading(address));
-    QVERIFY(delegate.busy);
+    QCOMPARE(statusLine(delegate)->text(), reading(address));
+    QVERIFY(delegate.gate().isClosed());
     QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
     QCOMPARE(window.service.calls(), (QList<QStringList> { { "--discover", address } }));
 
-    QSignalSpy finished(&delegate, &AppDelegate::discoveryFinished);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::discoveryFinished);
     ModalWatch watch(delegate);
     window.service.releaseProbes();
     QVERIFY(finished.wait(20000));
@@ -220,26 +220,26 @@ void AddRadioTest::addressIsTrimmedAtTheEndsOnly()
     QCOMPARE(watch.texts(), QList<QStringList> { { "No radio answers at " + address + "\n" } });
     QCOMPARE(watch.shown().first().status, reading(address));
     QVERIFY(!watch.shown().first().busy);
-    QCOMPARE(delegate.status->text(), discoveryFailed);
-    QCOMPARE(delegate.editor, draft);
-    QVERIFY(!delegate.busy);
+    QCOMPARE(statusLine(delegate)->text(), discoveryFailed);
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QVERIFY(!delegate.gate().isClosed());
 }
 
 void AddRadioTest::cancelledPromptChangesNothing()
 {
     BuiltWindow window(configText({}));
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
     whenModal([](QWidget *modal) {
         modal->findChild<QLineEdit *>()->setText("192.168.1.20");
         pressCancel();
     });
-    delegate.addRadio();
+    delegate.configuration().addRadio();
 
     QCOMPARE(lastDialogTexts().value(0), QStringLiteral("Add Radio"));
-    QVERIFY(!delegate.busy);
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-    QCOMPARE(delegate.editor, draft);
+    QVERIFY(!delegate.gate().isClosed());
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(delegate.configuration().draft(), draft);
     QVERIFY(window.service.calls().isEmpty());
 }
 
@@ -280,13 +280,13 @@ void AddRadioTest::outcomes()
     BuiltWindow window(config);
     if (!answer.isEmpty())
         window.service.answer("10.8.0.21", answer);
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
 
-    QSignalSpy discovered(&delegate, &AppDelegate::discoveryFinished);
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    QSignalSpy discovered(&delegate.configuration(), &ConfigurationController::discoveryFinished);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
     typeAndOk("10.8.0.21");
-    delegate.addRadio();
+    delegate.configuration().addRadio();
     ModalWatch watch(delegate);
     QVERIFY(discovered.wait(20000));
     QCOMPARE(window.service.probedAddresses(), QStringList { "10.8.0.21" });
@@ -294,21 +294,21 @@ void AddRadioTest::outcomes()
     if (!dialog.isEmpty()) {
         QCOMPARE(watch.texts(), QList<QStringList> { { dialog } });
         QCOMPARE(watch.shown().first().status, reading("10.8.0.21"));
-        QCOMPARE(delegate.status->text(), status);
-        QCOMPARE(delegate.editor, draft);
-        QVERIFY(!delegate.busy);
+        QCOMPARE(statusLine(delegate)->text(), status);
+        QCOMPARE(delegate.configuration().draft(), draft);
+        QVERIFY(!delegate.gate().isClosed());
         QVERIFY(window.service.runs("--import").isEmpty());
         return;
     }
     // Appended and written, and the save under way before the add has finished.
     const platform::JsonObject expected = appended(config, shack);
     QVERIFY(watch.shown().isEmpty());
-    QCOMPARE(delegate.editor.toUtf8(), written(expected));
-    QCOMPARE(delegate.entries.last(), object(shack));
-    QCOMPARE(delegate.status->text(), checking);
-    QVERIFY(delegate.busy);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written(expected));
+    QCOMPARE(delegate.configuration().radios().last(), object(shack));
+    QCOMPARE(statusLine(delegate)->text(), checking);
+    QVERIFY(delegate.gate().isClosed());
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(window.service.imported(), written(expected));
 }
 
@@ -326,12 +326,12 @@ void AddRadioTest::draftChangedDuringTheProbe()
     BuiltWindow window(file);
     window.service.answer("10.8.0.21", shack);
     window.service.holdProbes();
-    AppDelegate &delegate = window.open();
+    Configurator &delegate = window.open();
 
-    QSignalSpy discovered(&delegate, &AppDelegate::discoveryFinished);
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    QSignalSpy discovered(&delegate.configuration(), &ConfigurationController::discoveryFinished);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
     typeAndOk("10.8.0.21");
-    delegate.addRadio();
+    delegate.configuration().addRadio();
     QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
     QByteArray reloaded = file;
     if (changed)
@@ -345,15 +345,15 @@ void AddRadioTest::draftChangedDuringTheProbe()
     if (changed) {
         QCOMPARE(watch.texts(), QList<QStringList> { { "The draft changed. Please discover again." } });
         QVERIFY(!watch.shown().first().busy);
-        QCOMPARE(delegate.editor.toUtf8(), reloaded);
-        QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-        QVERIFY(!delegate.busy);
+        QCOMPARE(delegate.configuration().draft().toUtf8(), reloaded);
+        QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+        QVERIFY(!delegate.gate().isClosed());
         QVERIFY(window.service.runs("--import").isEmpty());
         return;
     }
     QVERIFY(watch.shown().isEmpty());
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(window.service.imported(), written(appended(file, shack)));
 }
 

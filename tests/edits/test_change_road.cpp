@@ -19,21 +19,21 @@ void ChangeRoadTest::addedRadioIsCommitted()
     const QString details = QStringLiteral(R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
         "callsign": "G4TWK", "version": "3.7.4", "ipAddress": "10.8.0.21", "enabled": true, "nickname": "big rig"})");
     window.service.answer("10.8.0.21", details);
-    AppDelegate &delegate = window.open();
+    Configurator &delegate = window.open();
 
-    QSignalSpy discovered(&delegate, &AppDelegate::discoveryFinished);
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    QSignalSpy discovered(&delegate.configuration(), &ConfigurationController::discoveryFinished);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
     typeAndOk(QStringLiteral(" 10.8.0.21\n"));
     window.button(QStringLiteral("Add Radio\u2026"))->click();
-    QCOMPARE(delegate.status->text(), QStringLiteral("Reading radio details from 10.8.0.21\u2026"));
-    QVERIFY(delegate.busy);
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Reading radio details from 10.8.0.21\u2026"));
+    QVERIFY(delegate.gate().isClosed());
 
     QVERIFY(discovered.wait(20000));
     QCOMPARE(window.radioNames(), (QStringList { "Portable", "Shack" }));
-    QCOMPARE(delegate.status->text(), checking);
+    QCOMPARE(statusLine(delegate)->text(), checking);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
-    QVERIFY(!delegate.busy);
+    QCOMPARE(statusLine(delegate)->text(), saved);
+    QVERIFY(!delegate.gate().isClosed());
 
     // One probe for the new radio; the check asks no radio whose details are on record.
     const QList<QStringList> calls = window.service.calls();
@@ -47,8 +47,8 @@ void ChangeRoadTest::addedRadioIsCommitted()
     radios.append(parsedObject(details.toUtf8()));
     expected.insert("radios", radios);
     QCOMPARE(window.service.imported(), written(expected));
-    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
-    QCOMPARE(delegate.selectedRow(), 0);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), window.service.imported());
+    QCOMPARE(delegate.window()->selectedRow(), 0);
 }
 
 QTEST_MAIN(ChangeRoadTest)

@@ -20,8 +20,8 @@ private slots:
     void nothingHappensWhileBusy_data();
     void nothingHappensWhileBusy();
     void nothingSelectedNothingChanged();
-    void replaceEntriesNeedsAnObjectDraft_data();
-    void replaceEntriesNeedsAnObjectDraft();
+    void editsNeedAnObjectDraft_data();
+    void editsNeedAnObjectDraft();
     void deleteConfig_data();
     void deleteConfig();
 };
@@ -61,9 +61,9 @@ void EditsTest::toggleWritesOnlyEnabled()
     QFETCH(int, row);
     QFETCH(bool, enabled);
     BuiltWindow window(twoRadios());
-    AppDelegate &delegate = window.open();
-    delegate.selectRow(row);
-    QCOMPARE(delegate.enabledButton->isChecked(), !enabled);
+    Configurator &delegate = window.open();
+    delegate.window()->selectRow(row);
+    QCOMPARE(includeCheckBox(delegate)->isChecked(), !enabled);
 
     platform::JsonObject expected = parsedObject(twoRadios());
     platform::JsonArray radios = expected.value("radios").toArray();
@@ -72,20 +72,20 @@ void EditsTest::toggleWritesOnlyEnabled()
     radios.replace(row, radio);
     expected.insert("radios", radios);
 
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.enabledButton->click();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    includeCheckBox(delegate)->click();
     // Rewritten by the document writer at once, and the save under way.
-    QCOMPARE(delegate.editor.toUtf8(), written(expected));
-    QCOMPARE(delegate.status->text(), checking);
-    QVERIFY(delegate.busy);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written(expected));
+    QCOMPARE(statusLine(delegate)->text(), checking);
+    QVERIFY(delegate.gate().isClosed());
     QVERIFY(finished.wait(20000));
 
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QVERIFY(window.service.runs("--discover").isEmpty());
     QCOMPARE(parsedObject(window.service.imported()), expected);
     QCOMPARE(window.service.imported(), written(expected));
-    QCOMPARE(delegate.selectedRow(), row);
-    QCOMPARE(delegate.enabledButton->isChecked(), enabled);
+    QCOMPARE(delegate.window()->selectedRow(), row);
+    QCOMPARE(includeCheckBox(delegate)->isChecked(), enabled);
 }
 
 void EditsTest::numbersSurviveAToggle_data()
@@ -107,10 +107,10 @@ void EditsTest::numbersSurviveAToggle()
                                 .arg(n)
                                 .toUtf8();
     BuiltWindow window(file);
-    AppDelegate &delegate = window.open();
-    delegate.selectRow(0);
-    QVERIFY(window.saveAndWait([&] { delegate.enabledButton->click(); }));
-    QCOMPARE(delegate.status->text(), saved);
+    Configurator &delegate = window.open();
+    delegate.window()->selectRow(0);
+    QVERIFY(window.saveAndWait([&] { includeCheckBox(delegate)->click(); }));
+    QCOMPARE(statusLine(delegate)->text(), saved);
 
     const QByteArray committed = window.service.imported();
     QVERIFY2(committed.contains("\"broadcastIntervalMs\": " + number + ",\n"), committed.constData());
@@ -142,23 +142,23 @@ void EditsTest::removalKeepsTheRow()
     QFETCH(int, selected);
 
     BuiltWindow window(configText(radiosNamed(names)));
-    AppDelegate &delegate = window.open();
-    delegate.selectRow(row);
+    Configurator &delegate = window.open();
+    delegate.window()->selectRow(row);
     QVERIFY(window.saveAndWait([&] { window.button("Remove Radio")->click(); }));
 
     QCOMPARE(window.radioNames(), left);
-    QCOMPARE(delegate.selectedRow(), selected);
+    QCOMPARE(delegate.window()->selectedRow(), selected);
     if (left.isEmpty())
-        QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Add your first radio"));
+        QCOMPARE(detailTitle(delegate)->text(), QStringLiteral("Add your first radio"));
     else
-        QCOMPARE(delegate.detailTitle->text(), left.at(selected));
+        QCOMPARE(detailTitle(delegate)->text(), left.at(selected));
 
     const platform::JsonObject committed = parsedObject(window.service.imported());
     QVERIFY(committed.value("radios").isArray()); // emptied, never dropped
     QCOMPARE(committed.value("radios").toArray().size(), left.size());
     QCOMPARE(committed.value("owner").toString(), QStringLiteral("club"));
-    QCOMPARE(delegate.status->text(), saved);
-    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
+    QCOMPARE(statusLine(delegate)->text(), saved);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), window.service.imported());
 }
 
 void EditsTest::nothingHappensWhileBusy_data()
@@ -177,39 +177,43 @@ void EditsTest::nothingHappensWhileBusy()
             R"({"ipAddress": "10.8.0.40", "serialNumber": "0000-0000-0000-0000"})" }));
     window.service.answer("10.8.0.40", R"({"name": "Club", "serialNumber": "3300-1111-6400-0001", "version": "3.7.4"})");
     window.service.holdProbes();
-    AppDelegate &delegate = window.open();
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.save();
+    Configurator &delegate = window.open();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().save();
     QTRY_VERIFY_WITH_TIMEOUT(window.service.probeHeld(), 20000);
 
-    const QString draft = delegate.editor;
-    const QList<platform::JsonObject> entries = delegate.entries;
+    const QString draft = delegate.configuration().draft();
+    const QList<platform::JsonObject> entries = delegate.configuration().radios();
     {
         ModalWatch watch(delegate);
         if (action == "toggle") {
-            QVERIFY(delegate.enabledButton->isEnabled() && delegate.enabledButton->isChecked());
-            delegate.enabledButton->click();
+            // Inert while the save runs: neither the click nor the edit behind it does anything.
+            QVERIFY(!includeCheckBox(delegate)->isEnabled() && includeCheckBox(delegate)->isChecked());
+            includeCheckBox(delegate)->click();
+            delegate.configuration().setRadioEnabled(delegate.window()->selectedRow(), false);
         } else if (action == "remove") {
-            delegate.removeRadio();
+            QVERIFY(!removeRadioButton(delegate)->isEnabled());
+            removeRadioButton(delegate)->click();
+            delegate.configuration().removeRadio(delegate.window()->selectedRow());
         } else if (action == "delete config") {
-            delegate.newConfig();
+            delegate.configuration().deleteConfig();
         } else if (action == "add") {
-            delegate.addRadio();
+            delegate.configuration().addRadio();
         } else {
-            delegate.importConfig();
+            delegate.configuration().importConfig();
         }
         // A dialog would have been shown, and answered by the watch, before the call returned.
         QVERIFY2(watch.shown().isEmpty(), qPrintable(watch.texts().value(0).join(" | ")));
     }
-    QCOMPARE(delegate.editor, draft);
-    QCOMPARE(delegate.entries, entries);
-    QVERIFY(delegate.enabledButton->isChecked()); // shows the entry again, not the click
-    QCOMPARE(delegate.status->text(), checking);
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QCOMPARE(delegate.configuration().radios(), entries);
+    QVERIFY(includeCheckBox(delegate)->isChecked()); // shows the entry again, not the click
+    QCOMPARE(statusLine(delegate)->text(), checking);
     QCOMPARE(window.service.calls().size(), 1);
 
     window.service.releaseProbes();
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(parsedObject(window.service.imported()).value("radios").toArray().size(), 3);
 }
@@ -217,41 +221,43 @@ void EditsTest::nothingHappensWhileBusy()
 void EditsTest::nothingSelectedNothingChanged()
 {
     BuiltWindow window(twoRadios());
-    AppDelegate &delegate = window.open();
-    delegate.table->selectionModel()->clearSelection();
-    QCOMPARE(delegate.selectedRow(), -1);
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    radioList(delegate)->selectionModel()->clearSelection();
+    QCOMPARE(delegate.window()->selectedRow(), -1);
+    const QString draft = delegate.configuration().draft();
 
-    delegate.enabledButton->setChecked(true);
-    delegate.toggleRadio();
-    delegate.removeRadio();
+    QVERIFY(!includeCheckBox(delegate)->isEnabled());
+    QVERIFY(!removeRadioButton(delegate)->isEnabled());
+    delegate.configuration().setRadioEnabled(delegate.window()->selectedRow(), true);
+    delegate.configuration().removeRadio(delegate.window()->selectedRow());
 
-    QCOMPARE(delegate.editor, draft);
-    QCOMPARE(delegate.entries.size(), 2);
-    QVERIFY(!delegate.busy);
-    QVERIFY(!delegate.enabledButton->isChecked());
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QCOMPARE(delegate.configuration().radios().size(), 2);
+    QVERIFY(!delegate.gate().isClosed());
+    QVERIFY(!includeCheckBox(delegate)->isChecked());
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
 }
 
-void EditsTest::replaceEntriesNeedsAnObjectDraft_data()
+void EditsTest::editsNeedAnObjectDraft_data()
 {
     QTest::addColumn<QString>("draft");
     QTest::newRow("top level is an array") << R"([{"radios": []}])";
     QTest::newRow("not JSON") << R"({"radios": [)";
 }
 
-void EditsTest::replaceEntriesNeedsAnObjectDraft()
+void EditsTest::editsNeedAnObjectDraft()
 {
     QFETCH(QString, draft);
-    BuiltWindow window(twoRadios());
-    AppDelegate &delegate = window.open();
-    delegate.editor = draft; // a list ahead of a draft it did not come from
+    BuiltWindow window(draft.toUtf8());
+    Configurator &delegate = window.open();
+    QCOMPARE(delegate.configuration().radioCount(), 0);
 
-    delegate.replaceEntries();
+    delegate.configuration().setRadioEnabled(0, true);
+    delegate.configuration().removeRadio(0);
 
-    QCOMPARE(delegate.editor, draft);
-    QVERIFY(!delegate.busy);
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QVERIFY(!delegate.gate().isClosed());
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(window.service.calls().isEmpty());
 }
 
@@ -266,28 +272,28 @@ void EditsTest::deleteConfig()
 {
     QFETCH(bool, accept);
     BuiltWindow window(twoRadios());
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
 
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
     accept ? pressOk() : pressCancel();
     window.button("Delete Config")->click();
     QCOMPARE(lastDialogTexts(),
         (QStringList { "Delete configuration?", "This will remove all configured radios immediately.", "Are you sure?" }));
     if (!accept) {
-        QCOMPARE(delegate.editor, draft);
-        QCOMPARE(delegate.entries.size(), 2);
-        QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-        QVERIFY(!delegate.busy);
+        QCOMPARE(delegate.configuration().draft(), draft);
+        QCOMPARE(delegate.configuration().radios().size(), 2);
+        QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+        QVERIFY(!delegate.gate().isClosed());
         QVERIFY(window.service.calls().isEmpty());
         return;
     }
     const platform::JsonObject empty = parsedObject(R"({"broadcastIntervalMs": 3000, "radios": []})");
-    QCOMPARE(delegate.editor.toUtf8(), written(empty));
-    QVERIFY(delegate.entries.isEmpty());
-    QCOMPARE(delegate.status->text(), checking);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written(empty));
+    QVERIFY(delegate.configuration().radios().isEmpty());
+    QCOMPARE(statusLine(delegate)->text(), checking);
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(window.service.imported(), written(empty));
     QCOMPARE(window.service.runs("--import").size(), 1);
 }

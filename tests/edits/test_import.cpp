@@ -71,8 +71,8 @@ const QByteArray previous = configText({ complete("Portable", "10.8.0.35", "2211
 void ImportTest::panelCancelledChangesNothing()
 {
     BuiltWindow window(previous);
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
     PanelSeen seen;
     answerPanel(seen, {});
     window.button(QStringLiteral("Import\u2026"))->click();
@@ -82,9 +82,9 @@ void ImportTest::panelCancelledChangesNothing()
     QCOMPARE(seen.mode, QFileDialog::ExistingFile); // one existing file, no folder
     QVERIFY(!seen.native);
     QVERIFY2(seen.filters.size() == 1 && seen.filters.first().endsWith("(*)"), qPrintable(seen.filters.join(", ")));
-    QCOMPARE(delegate.editor, draft);
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-    QVERIFY(!delegate.busy);
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(!delegate.gate().isClosed());
     QVERIFY(window.service.calls().isEmpty());
 }
 
@@ -123,8 +123,8 @@ void ImportTest::refusedFiles()
     QFETCH(QString, message);
     QFETCH(bool, fifo);
     BuiltWindow window(previous);
-    AppDelegate &delegate = window.open();
-    const QString draft = delegate.editor;
+    Configurator &delegate = window.open();
+    const QString draft = delegate.configuration().draft();
     const QString path = importFile(window, content);
     if (fifo) {
         QVERIFY(QFile::remove(path));
@@ -138,7 +138,7 @@ void ImportTest::refusedFiles()
             QFile::remove(path); // chosen while it existed, gone when it is read
         watch = std::make_unique<ModalWatch>(delegate); // the failure dialog comes next
     });
-    delegate.importConfig();
+    delegate.configuration().importConfig();
 
     QVERIFY(seen.shown);
     QVERIFY(watch);
@@ -146,10 +146,10 @@ void ImportTest::refusedFiles()
     const QStringList texts = watch->texts().first();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(QRegularExpression(message).match(texts.first()).hasMatch(), qPrintable(texts.first()));
-    QCOMPARE(delegate.editor, draft);
-    QCOMPARE(delegate.entries.size(), 1);
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-    QVERIFY(!delegate.busy);
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QCOMPARE(delegate.configuration().radios().size(), 1);
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+    QVERIFY(!delegate.gate().isClosed());
     QVERIFY(window.service.calls().isEmpty());
 }
 
@@ -188,37 +188,37 @@ void ImportTest::importedDocumentReplacesTheDraft()
                                    "callsign": "G4TWK", "version": "3.7.4"})");
     window.service.answer("10.8.0.35", R"({"name": "Portable", "model": "FLEX-6400", "serialNumber": "2211-0070-8400-1100",
                                    "version": "3.6.8"})");
-    AppDelegate &delegate = window.open();
+    Configurator &delegate = window.open();
 
     PanelSeen seen;
     answerPanel(seen, importFile(window, file));
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.importConfig();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().importConfig();
 
     // The file's document whole, through the writer, before any radio is asked: no default added.
-    QCOMPARE(delegate.editor.toUtf8(), written(parsedObject(file)));
-    QCOMPARE(delegate.entries.size(), parsedObject(file).value("radios").toArray().size());
-    QCOMPARE(delegate.status->text(), checking);
-    QVERIFY(delegate.busy);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written(parsedObject(file)));
+    QCOMPARE(delegate.configuration().radios().size(), parsedObject(file).value("radios").toArray().size());
+    QCOMPARE(statusLine(delegate)->text(), checking);
+    QVERIFY(delegate.gate().isClosed());
     QVERIFY(finished.wait(20000));
 
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(window.service.probedAddresses(), probed);
     QCOMPARE(window.service.imported(), written(parsedObject(committed)));
-    QCOMPARE(delegate.editor.toUtf8(), window.service.imported());
+    QCOMPARE(delegate.configuration().draft().toUtf8(), window.service.imported());
 }
 
 void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
 {
     BuiltWindow window(previous);
     window.service.answer("10.8.0.21", R"({"name": "Shack", "serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
-    AppDelegate &delegate = window.open();
+    Configurator &delegate = window.open();
 
     PanelSeen seen;
     answerPanel(seen, importFile(window, R"({"radios": [{"ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788"}]})"));
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.importConfig();
-    QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.21"));
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().importConfig();
+    QCOMPARE(delegate.configuration().radios().first().value("ipAddress").toString(), QStringLiteral("10.8.0.21"));
     ModalWatch watch(delegate);
     QVERIFY(finished.wait(20000));
 
@@ -226,9 +226,9 @@ void ImportTest::radioWithAnotherSerialBringsThePreviousBack()
         QList<QStringList> { { QStringLiteral(u"Cannot save until radio details are resolved: The operation "
                                               u"couldn\u2019t be completed. (Radio serial does not match at "
                                               u"10.8.0.21 error 1.)") } });
-    QCOMPARE(delegate.editor.toUtf8(), previous);
-    QCOMPARE(delegate.entries.first().value("ipAddress").toString(), QStringLiteral("10.8.0.35"));
-    QCOMPARE(delegate.status->text(), notSaved);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), previous);
+    QCOMPARE(delegate.configuration().radios().first().value("ipAddress").toString(), QStringLiteral("10.8.0.35"));
+    QCOMPARE(statusLine(delegate)->text(), notSaved);
     QVERIFY(window.service.runs("--import").isEmpty());
     QCOMPARE(readFile(window.test.configPath()), previous);
 }

@@ -1,10 +1,11 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
+#include "WindowParts.h"
 #include "core/Document.h"
-#include "gui/AppDelegate.h"
 #include "gui/RadioList.h"
 #include "gui/widgets/ServiceButton.h"
+#include "platform/Identifiers.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -62,33 +63,33 @@ const QString noRadiosTip = QStringLiteral("Add or import a radio before enablin
 // timer stopped so that no later check touches the service button.
 struct Launched {
     TestPlaces test;
-    AppDelegate d { test.places };
+    Configurator d { test.places };
 
     Launched()
     {
-        d.applicationDidFinishLaunching();
-        if (!QTest::qWaitFor([this] { return !d.checkingService; }, 20000))
+        d.launch();
+        if (!QTest::qWaitFor([this] { return !d.service().isChecking(); }, 20000))
             qFatal("the first service check did not come back");
-        d.serviceTimer->stop();
+        serviceMonitor(d)->stop();
     }
 
     void load(const QByteArray &bytes)
     {
         test.writeConfig(bytes);
-        d.reload();
+        d.configuration().reload();
     }
 
-    int rows() const { return d.table->model()->rowCount(); }
-    QString title(int row) const { return d.table->model()->index(row, 0).data(Qt::DisplayRole).toString(); }
-    QString detail(int row) const { return d.table->model()->index(row, 0).data(RadioListModel::DetailLineRole).toString(); }
+    int rows() const { return radioList(d)->model()->rowCount(); }
+    QString title(int row) const { return radioList(d)->model()->index(row, 0).data(Qt::DisplayRole).toString(); }
+    QString detail(int row) const { return radioList(d)->model()->index(row, 0).data(RadioListModel::DetailLineRole).toString(); }
     QStringList fields() const
     {
         QStringList shown;
         for (const char *key : { "model", "ipAddress", "serialNumber", "callsign", "version" })
-            shown.append(d.values.value(QString::fromLatin1(key))->text());
+            shown.append(detailValues(d).value(QString::fromLatin1(key))->text());
         return shown;
     }
-    QModelIndexList selection() const { return d.table->selectionModel()->selectedRows(); }
+    QModelIndexList selection() const { return radioList(d)->selectionModel()->selectedRows(); }
 };
 
 QByteArray radios(int count)
@@ -108,9 +109,9 @@ QString emptyDocumentText()
 
 bool showsNoRadio(const Launched &app)
 {
-    return app.rows() == 0 && app.d.entries.isEmpty() && app.d.detailTitle->text() == QStringLiteral("Add your first radio")
-        && app.fields() == QStringList(5, dash) && !app.d.enabledButton->isChecked() && !app.d.enabledButton->isEnabled()
-        && !app.d.removeButton->isEnabled();
+    return app.rows() == 0 && app.d.configuration().radios().isEmpty()
+        && detailTitle(app.d)->text() == QStringLiteral("Add your first radio") && app.fields() == QStringList(5, dash)
+        && !includeCheckBox(app.d)->isChecked() && !includeCheckBox(app.d)->isEnabled() && !removeRadioButton(app.d)->isEnabled();
 }
 
 } // namespace
@@ -119,13 +120,13 @@ void RadioListTest::firstStartWithoutAFile()
 {
     Launched app;
     QVERIFY(showsNoRadio(app));
-    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
-    QCOMPARE(app.d.editor, emptyDocumentText());
-    QVERIFY(!app.d.enableButton->isEnabled());
-    QCOMPARE(app.d.enableButton->toolTip(), noRadiosTip);
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("No radios configured"));
+    QCOMPARE(app.d.configuration().draft(), emptyDocumentText());
+    QVERIFY(!serviceButton(app.d)->isEnabled());
+    QCOMPARE(serviceButton(app.d)->toolTip(), noRadiosTip);
 
-    buttonTitled(app.d.window, QStringLiteral("Reload"))->click();
-    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
+    buttonTitled(app.d.window(), QStringLiteral("Reload"))->click();
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("No radios configured"));
     QVERIFY(!QFileInfo::exists(app.test.configPath()));
 }
 
@@ -154,11 +155,11 @@ void RadioListTest::unreadableFiles()
     } else {
         app.test.writeConfig(bytes);
     }
-    app.d.reload();
+    app.d.configuration().reload();
 
     QVERIFY(showsNoRadio(app));
-    QCOMPARE(app.d.editor, emptyDocumentText());
-    QCOMPARE(app.d.status->text(), QStringLiteral("No radios configured"));
+    QCOMPARE(app.d.configuration().draft(), emptyDocumentText());
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("No radios configured"));
     if (!bytes.isEmpty()) {
         QFile file(app.test.configPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -184,15 +185,15 @@ void RadioListTest::unusableDocuments()
 
     Launched app;
     app.load(radios(3));
-    app.d.table->selectionModel()->clearSelection();
+    radioList(app.d)->selectionModel()->clearSelection();
     app.load(text);
 
     QVERIFY(showsNoRadio(app));
-    QCOMPARE(app.d.editor, QString::fromUtf8(text));
-    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(app.d.configuration().draft(), QString::fromUtf8(text));
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(app.selection().isEmpty());
-    QVERIFY(!app.d.enableButton->isEnabled());
-    QCOMPARE(app.d.enableButton->toolTip(), noRadiosTip);
+    QVERIFY(!serviceButton(app.d)->isEnabled());
+    QCOMPARE(serviceButton(app.d)->toolTip(), noRadiosTip);
 }
 
 void RadioListTest::oneEntryShown_data()
@@ -256,34 +257,34 @@ void RadioListTest::oneEntryShown()
     QCOMPARE(app.title(0), title);
     QCOMPARE(app.detail(0), detail);
     QCOMPARE(app.selection().size(), 1);
-    QCOMPARE(app.d.detailTitle->text(), heading);
+    QCOMPARE(detailTitle(app.d)->text(), heading);
     QCOMPARE(app.fields(), fields);
-    QCOMPARE(app.d.enabledButton->isChecked(), checked);
-    QVERIFY(app.d.enabledButton->isEnabled());
-    QVERIFY(app.d.removeButton->isEnabled());
+    QCOMPARE(includeCheckBox(app.d)->isChecked(), checked);
+    QVERIFY(includeCheckBox(app.d)->isEnabled());
+    QVERIFY(removeRadioButton(app.d)->isEnabled());
 }
 
 void RadioListTest::selectionDrivesTheDetails()
 {
     Launched app;
     app.load(radios(3));
-    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 0"));
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Radio 0"));
 
-    app.d.table->selectionModel()->clearSelection();
-    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Select a radio"));
+    radioList(app.d)->selectionModel()->clearSelection();
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Select a radio"));
     QCOMPARE(app.fields(), QStringList(5, dash));
-    QVERIFY(!app.d.enabledButton->isEnabled());
-    QVERIFY(!app.d.enabledButton->isChecked());
-    QVERIFY(!app.d.removeButton->isEnabled());
+    QVERIFY(!includeCheckBox(app.d)->isEnabled());
+    QVERIFY(!includeCheckBox(app.d)->isChecked());
+    QVERIFY(!removeRadioButton(app.d)->isEnabled());
 
     // A click on the second row, as the user makes it.
-    const QRect second = app.d.table->visualRect(app.d.table->model()->index(1, 0));
-    QTest::mouseClick(app.d.table->viewport(), Qt::LeftButton, {}, second.center());
-    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 1"));
+    const QRect second = radioList(app.d)->visualRect(radioList(app.d)->model()->index(1, 0));
+    QTest::mouseClick(radioList(app.d)->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Radio 1"));
     QCOMPARE(app.fields(), (QStringList { dash, "10.8.0.2", "1000-0000-0000-0001", dash, dash }));
-    QVERIFY(!app.d.enabledButton->isChecked());
-    QVERIFY(app.d.enabledButton->isEnabled());
-    QVERIFY(app.d.removeButton->isEnabled());
+    QVERIFY(!includeCheckBox(app.d)->isChecked());
+    QVERIFY(includeCheckBox(app.d)->isEnabled());
+    QVERIFY(removeRadioButton(app.d)->isEnabled());
 }
 
 void RadioListTest::selectionAfterARefresh_data()
@@ -311,12 +312,12 @@ void RadioListTest::selectionAfterARefresh()
     Launched app;
     app.load(radios(before));
     if (selected < 0)
-        app.d.table->selectionModel()->clearSelection();
+        radioList(app.d)->selectionModel()->clearSelection();
     else
-        app.d.table->setCurrentIndex(app.d.table->model()->index(selected, 0));
+        radioList(app.d)->setCurrentIndex(radioList(app.d)->model()->index(selected, 0));
 
     app.test.writeConfig(radios(after));
-    buttonTitled(app.d.window, QStringLiteral("Reload"))->click();
+    buttonTitled(app.d.window(), QStringLiteral("Reload"))->click();
 
     QCOMPARE(app.rows(), after);
     const QModelIndexList selection = app.selection();
@@ -326,7 +327,7 @@ void RadioListTest::selectionAfterARefresh()
     } else {
         QCOMPARE(selection.size(), 1);
         QCOMPARE(selection.first().row(), expected);
-        QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio %1").arg(expected));
+        QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Radio %1").arg(expected));
     }
 }
 
@@ -354,13 +355,20 @@ void RadioListTest::serviceButtonFollowsTheList()
 
     Launched app;
     app.load(radios(2 - count)); // the opposite state first, so both properties must change
-    app.d.busy = busy;
-    app.d.enableButton->setActive(active);
+    if (active) {
+        app.test.serviceManager->setBehaviour(app.test.runningUnder(identifiers::serviceLabel()));
+        QSignalSpy checked(&app.d.service(), &ServiceController::serviceChecked);
+        app.d.service().refreshService();
+        QVERIFY(checked.wait(20000));
+        QVERIFY(serviceButton(app.d)->active());
+    }
+    if (busy)
+        QVERIFY(app.d.gate().tryClose());
     app.load(radios(count));
 
     QCOMPARE(app.rows(), count); // reload does not wait for the busy gate
-    QCOMPARE(app.d.enableButton->isEnabled(), enabled);
-    QCOMPARE(app.d.enableButton->toolTip(), count == 0 ? noRadiosTip : QString());
+    QCOMPARE(serviceButton(app.d)->isEnabled(), enabled);
+    QCOMPARE(serviceButton(app.d)->toolTip(), count == 0 ? noRadiosTip : QString());
 }
 
 void RadioListTest::reloadKeepsTheTextUntilARewrite()
@@ -369,13 +377,14 @@ void RadioListTest::reloadKeepsTheTextUntilARewrite()
                             "\t\"broadcastIntervalMs\":1500.0 }\r\n";
     Launched app;
     app.load(file);
-    QCOMPARE(app.d.editor, QString::fromUtf8(file));
+    QCOMPARE(app.d.configuration().draft(), QString::fromUtf8(file));
     QCOMPARE(app.title(0), QStringLiteral("Shack"));
-    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("Configuration loaded"));
 
-    app.d.json(std::get<platform::JsonValue>(platform::parseJson(app.d.editor.toUtf8())));
+    app.d.configuration().writeDocument(
+        std::get<platform::JsonValue>(platform::parseJson(app.d.configuration().draft().toUtf8())));
     // Laid out anew, but the number as it was written.
-    QCOMPARE(app.d.editor, QStringLiteral(R"({
+    QCOMPARE(app.d.configuration().draft(), QStringLiteral(R"({
     "broadcastIntervalMs": 1500.0,
     "radios": [
         {
@@ -398,12 +407,14 @@ void RadioListTest::rewriteKeepsWhatItDoesNotOwn()
     QCOMPARE(app.rows(), 2);
 
     // A rewrite as the radio edits make one: the list, changed, goes back into the document.
-    app.d.entries[1].insert(QStringLiteral("enabled"), true);
-    platform::JsonObject document = std::get<platform::JsonValue>(platform::parseJson(app.d.editor.toUtf8())).toObject();
-    document.insert(QStringLiteral("radios"), document::toArray(app.d.entries));
-    app.d.json(document);
+    QList<platform::JsonObject> radios = app.d.configuration().radios();
+    radios[1].insert(QStringLiteral("enabled"), true);
+    platform::JsonObject document
+        = std::get<platform::JsonValue>(platform::parseJson(app.d.configuration().draft().toUtf8())).toObject();
+    document.insert(QStringLiteral("radios"), document::toArray(radios));
+    app.d.configuration().writeDocument(document);
 
-    QCOMPARE(app.d.editor, QStringLiteral(R"({
+    QCOMPARE(app.d.configuration().draft(), QStringLiteral(R"({
     "Version": 2,
     "broadcastIntervalMs": 2500,
     "radios": [
@@ -436,21 +447,21 @@ void RadioListTest::rewriteKeepsWhatItDoesNotOwn()
 }
 )"));
     QCOMPARE(app.detail(1), QStringLiteral("10.8.0.31  \u00b7  Enabled"));
-    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("Configuration loaded"));
 }
 
 void RadioListTest::failedRewriteKeepsTheDraft()
 {
     Launched app;
     app.load(radios(2));
-    const QString before = app.d.editor;
-    app.d.table->setCurrentIndex(app.d.table->model()->index(1, 0));
+    const QString before = app.d.configuration().draft();
+    radioList(app.d)->setCurrentIndex(radioList(app.d)->model()->index(1, 0));
 
-    app.d.json(platform::JsonValue(QStringLiteral("not a document")));
-    QCOMPARE(app.d.editor, before);
+    app.d.configuration().writeDocument(platform::JsonValue(QStringLiteral("not a document")));
+    QCOMPARE(app.d.configuration().draft(), before);
     QCOMPARE(app.rows(), 2);
     QCOMPARE(app.selection().first().row(), 1);
-    QCOMPARE(app.d.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(statusLine(app.d)->text(), QStringLiteral("Configuration loaded"));
 }
 
 void RadioListTest::showFilesOpensTheDataFolder_data()
@@ -470,14 +481,14 @@ void RadioListTest::showFilesOpensTheDataFolder()
     const QString folder = app.test.places.configFolder;
     if (folderExists)
         app.load(radios(1));
-    const QString statusBefore = app.d.status->text();
+    const QString statusBefore = statusLine(app.d)->text();
 
-    buttonTitled(app.d.window, QStringLiteral("Show Files"))->click();
+    buttonTitled(app.d.window(), QStringLiteral("Show Files"))->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(opened.urls, QList<QUrl> { QUrl::fromLocalFile(folder) });
-    QCOMPARE(app.d.status->text(), statusBefore);
-    QCOMPARE(app.d.status->toolTip(), QString());
+    QCOMPARE(statusLine(app.d)->text(), statusBefore);
+    QCOMPARE(statusLine(app.d)->toolTip(), QString());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(QFileInfo::exists(folder), folderExists);
 }
@@ -492,33 +503,33 @@ void RadioListTest::threeRadiosRendered()
          "serialNumber": "2318-1102-8600-0042", "callsign": "K1TTT", "version": "3.6.1.27", "enabled": false},
         {"model": "FLEX-6400", "ipAddress": "10.8.0.22", "serialNumber": "0000-0000-0000-0000", "enabled": true}
     ]})");
-    QVERIFY(QTest::qWaitForWindowExposed(app.d.window, 20000));
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window(), 20000));
     QCOMPARE(app.rows(), 3);
     QCOMPARE(app.detail(1), QStringLiteral("10.8.0.21  \u00b7  Disabled"));
     QCOMPARE(app.title(2), QStringLiteral("Radio"));
-    saveRendering(app.d.window, QStringLiteral("main-window-three-radios"));
+    saveRendering(app.d.window(), QStringLiteral("main-window-three-radios"));
 
-    app.d.table->setCurrentIndex(app.d.table->model()->index(2, 0));
-    app.d.table->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(app.d.table->hasFocus(), 20000);
-    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Select a radio"));
-    saveRendering(app.d.window, QStringLiteral("main-window-unnamed-radio-selected"));
+    radioList(app.d)->setCurrentIndex(radioList(app.d)->model()->index(2, 0));
+    radioList(app.d)->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(radioList(app.d)->hasFocus(), 20000);
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Select a radio"));
+    saveRendering(app.d.window(), QStringLiteral("main-window-unnamed-radio-selected"));
 }
 
 void RadioListTest::tenThousandRadiosDrawnOnDemand()
 {
     Launched app;
     app.load(radios(10000));
-    QVERIFY(QTest::qWaitForWindowExposed(app.d.window, 20000));
+    QVERIFY(QTest::qWaitForWindowExposed(app.d.window(), 20000));
     QCOMPARE(app.rows(), 10000);
     QCOMPARE(app.title(9999), QStringLiteral("Radio 9999"));
     // Rows are painted by the list's delegate, not built as widgets.
-    QVERIFY(app.d.table->viewport()->findChildren<QWidget *>().size() < 5);
+    QVERIFY(radioList(app.d)->viewport()->findChildren<QWidget *>().size() < 5);
 
-    app.d.table->setCurrentIndex(app.d.table->model()->index(9999, 0));
-    app.d.table->scrollTo(app.d.table->currentIndex());
-    QCOMPARE(app.d.detailTitle->text(), QStringLiteral("Radio 9999"));
-    QVERIFY(app.d.table->viewport()->rect().intersects(app.d.table->visualRect(app.d.table->currentIndex())));
+    radioList(app.d)->setCurrentIndex(radioList(app.d)->model()->index(9999, 0));
+    radioList(app.d)->scrollTo(radioList(app.d)->currentIndex());
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Radio 9999"));
+    QVERIFY(radioList(app.d)->viewport()->rect().intersects(radioList(app.d)->visualRect(radioList(app.d)->currentIndex())));
 }
 
 QTEST_MAIN(RadioListTest)

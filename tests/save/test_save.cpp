@@ -2,9 +2,11 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "Render.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "platform/Json.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +31,7 @@ private slots:
     void failedCommitReloadsTheDraftAndRemovesTheFile_data();
     void failedCommitReloadsTheDraftAndRemovesTheFile();
     void saveWhileBusyDoesNothing();
+    void controlsAreInertWhileASaveRuns();
     void documentForTheImportJobIsTheUsersAlone();
 };
 
@@ -50,16 +53,16 @@ struct Seen {
     bool busy = true;
 };
 
-void answerOk(AppDelegate &delegate, Seen &seen, const QString &rendering = {})
+void answerOk(Configurator &delegate, Seen &seen, const QString &rendering = {})
 {
     whenModal([&delegate, &seen, rendering](QWidget *modal) {
         seen.shown = true;
         for (const QLabel *label : modal->findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 seen.texts.append(label->text());
-        seen.status = delegate.status->text();
-        seen.draft = delegate.editor;
-        seen.busy = delegate.busy;
+        seen.status = statusLine(delegate)->text();
+        seen.draft = delegate.configuration().draft();
+        seen.busy = delegate.gate().isClosed();
         if (!rendering.isEmpty())
             saveRendering(modal, rendering);
         for (QPushButton *button : modal->findChildren<QPushButton *>())
@@ -82,15 +85,15 @@ void SaveTest::completeConfigurationCommitsWithoutProbing()
 {
     QFETCH(QStringList, radios);
     BuiltWindow saving(configText(radios));
-    AppDelegate &delegate = saving.open();
+    Configurator &delegate = saving.open();
 
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.save();
-    QCOMPARE(delegate.status->text(), checking);
-    QVERIFY(delegate.busy);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().save();
+    QCOMPARE(statusLine(delegate)->text(), checking);
+    QVERIFY(delegate.gate().isClosed());
     QVERIFY(finished.wait(20000));
-    QVERIFY(!delegate.busy);
-    QCOMPARE(delegate.status->text(), saved);
+    QVERIFY(!delegate.gate().isClosed());
+    QCOMPARE(statusLine(delegate)->text(), saved);
 
     QVERIFY(saving.service.runs(QStringLiteral("--discover")).isEmpty());
     const QList<QStringList> imports = saving.service.runs(QStringLiteral("--import"));
@@ -107,8 +110,8 @@ void SaveTest::completeConfigurationCommitsWithoutProbing()
     // The draft is what was committed: the file's document through the writer, keys sorted.
     const QByteArray written = platform::writeJson(parsedObject(configText(radios))).value();
     QCOMPARE(saving.service.imported(), written);
-    QCOMPARE(delegate.editor.toUtf8(), written);
-    QCOMPARE(delegate.entries.size(), radios.size());
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written);
+    QCOMPARE(delegate.configuration().radios().size(), radios.size());
 }
 
 void SaveTest::missingDetailsAreReadBeforeTheCommit_data()
@@ -137,16 +140,16 @@ void SaveTest::missingDetailsAreReadBeforeTheCommit()
 
     BuiltWindow saving(configText({ complete("Shack", "10.8.0.35", "2211-0070-8400-1100"), entry }));
     saving.service.answer(QStringLiteral("10.8.0.21"), answer);
-    AppDelegate &delegate = saving.open();
+    Configurator &delegate = saving.open();
     QVERIFY(saving.saveAndWait());
 
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(saving.service.probedAddresses(), QStringList { "10.8.0.21" });
     const platform::JsonObject committed = parsedObject(saving.service.imported());
     QCOMPARE(committed.value("radios").toArray().at(1).toObject(), parsedObject(expected.toUtf8()));
     QCOMPARE(committed.value("broadcastIntervalMs").toInteger(), 1500);
-    QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
-    QCOMPARE(delegate.entries.value(1).value("name").toString(), QStringLiteral("Shack"));
+    QCOMPARE(delegate.configuration().draft().toUtf8(), saving.service.imported());
+    QCOMPARE(delegate.configuration().radios().value(1).value("name").toString(), QStringLiteral("Shack"));
 }
 
 void SaveTest::failedCheckReloadsTheDraft_data()
@@ -181,8 +184,8 @@ void SaveTest::failedCheckReloadsTheDraft()
     for (const QString address : { "10.8.0.1", "10.8.0.3" })
         saving.service.answer(address, R"({"name": "A", "serialNumber": "1", "version": "1"})");
     saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "9999-0000-0000-0001", "version": "3.7.4"})");
-    AppDelegate &delegate = saving.open();
-    delegate.json(parsedObject(configText(radios))); // an edit the check will refuse
+    Configurator &delegate = saving.open();
+    delegate.configuration().writeDocument(parsedObject(configText(radios))); // an edit the check will refuse
 
     Seen seen;
     answerOk(
@@ -195,9 +198,9 @@ void SaveTest::failedCheckReloadsTheDraft()
     // Reloaded before the dialog, as read, and the status set after it.
     QCOMPARE(seen.draft.toUtf8(), file);
     QCOMPARE(seen.status, QStringLiteral("Configuration loaded"));
-    QCOMPARE(delegate.status->text(), notSaved);
-    QCOMPARE(delegate.editor.toUtf8(), file);
-    QCOMPARE(delegate.entries.size(), 1);
+    QCOMPARE(statusLine(delegate)->text(), notSaved);
+    QCOMPARE(delegate.configuration().draft().toUtf8(), file);
+    QCOMPARE(delegate.configuration().radios().size(), 1);
 
     QCOMPARE(saving.service.probedAddresses(), probed);
     QVERIFY(saving.service.runs(QStringLiteral("--import")).isEmpty());
@@ -221,11 +224,11 @@ void SaveTest::reloadDuringTheCheck()
     saving.service.answer(QStringLiteral("10.8.0.21"),
         R"({"name": "Shack", "model": "FLEX-6600", "serialNumber": "1019-4321-6600-7788",
                               "callsign": "G4TWK", "version": "3.7.4"})");
-    AppDelegate &delegate = saving.open();
+    Configurator &delegate = saving.open();
     QPushButton *reloadButton = saving.button(QStringLiteral("Reload"));
 
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.save();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().save();
     QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
 
     const QByteArray changed = configText({ complete("Shack", "10.8.0.35", "2211-0070-8400-1100") });
@@ -233,8 +236,8 @@ void SaveTest::reloadDuringTheCheck()
         saving.test.writeConfig(changed);
     // The press goes through the event loop while the probe is held: the window answers meanwhile.
     QTimer::singleShot(0, reloadButton, &QPushButton::click);
-    QTRY_COMPARE_WITH_TIMEOUT(delegate.status->text(), QStringLiteral("Configuration loaded"), 20000);
-    QVERIFY(delegate.busy);
+    QTRY_COMPARE_WITH_TIMEOUT(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"), 20000);
+    QVERIFY(delegate.gate().isClosed());
     QVERIFY(finished.isEmpty());
 
     Seen seen;
@@ -242,21 +245,21 @@ void SaveTest::reloadDuringTheCheck()
         answerOk(delegate, seen);
     saving.service.releaseProbes();
     QVERIFY(finished.wait(20000));
-    QVERIFY(!delegate.busy);
+    QVERIFY(!delegate.gate().isClosed());
 
     if (fileChanged) {
         QCOMPARE(seen.texts, QStringList { "The draft changed. Please Save again." });
         QVERIFY(!seen.busy);
-        QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
-        QCOMPARE(delegate.editor.toUtf8(), changed);
+        QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
+        QCOMPARE(delegate.configuration().draft().toUtf8(), changed);
         QVERIFY(saving.service.runs(QStringLiteral("--import")).isEmpty());
     } else {
         QVERIFY(!seen.shown);
-        QCOMPARE(delegate.status->text(), saved);
+        QCOMPARE(statusLine(delegate)->text(), saved);
         QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
         QCOMPARE(parsedObject(saving.service.imported()).value("radios").toArray().at(0).toObject(),
             parsedObject(complete("Shack", "10.8.0.21", "1019-4321-6600-7788").toUtf8()));
-        QCOMPARE(delegate.editor.toUtf8(), saving.service.imported());
+        QCOMPARE(delegate.configuration().draft().toUtf8(), saving.service.imported());
     }
 }
 
@@ -289,15 +292,15 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
     } else {
         saving.service.failImports(failure);
     }
-    AppDelegate &delegate = saving.open();
+    Configurator &delegate = saving.open();
     platform::JsonObject edited = parsedObject(file);
     platform::JsonArray radios = edited.value("radios").toArray();
     platform::JsonObject radio = radios.at(0).toObject();
     radio.insert("enabled", false);
     radios.replace(0, radio);
     edited.insert("radios", radios);
-    delegate.json(edited);
-    const QByteArray draft = delegate.editor.toUtf8();
+    delegate.configuration().writeDocument(edited);
+    const QByteArray draft = delegate.configuration().draft().toUtf8();
 
     Seen seen;
     answerOk(delegate, seen);
@@ -306,8 +309,8 @@ void SaveTest::failedCommitReloadsTheDraftAndRemovesTheFile()
     QCOMPARE(seen.texts.size(), 1);
     QVERIFY2(QRegularExpression(title).match(seen.texts.first()).hasMatch(), qPrintable(seen.texts.first()));
     QCOMPARE(seen.draft.toUtf8(), file); // reloaded before the dialog
-    QCOMPARE(delegate.editor.toUtf8(), file);
-    QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
+    QCOMPARE(delegate.configuration().draft().toUtf8(), file);
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
     QCOMPARE(readFile(saving.test.configPath()), file);
 
     QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), imports);
@@ -322,22 +325,57 @@ void SaveTest::saveWhileBusyDoesNothing()
     BuiltWindow saving(configText({ R"({"ipAddress": "10.8.0.21", "version": ""})" }));
     saving.service.holdProbes();
     saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
-    AppDelegate &delegate = saving.open();
+    Configurator &delegate = saving.open();
 
-    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
-    delegate.save();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    delegate.configuration().save();
     QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
-    delegate.status->setText(QStringLiteral("marker"));
-    delegate.save();
-    QVERIFY(delegate.busy);
-    QCOMPARE(delegate.status->text(), QStringLiteral("marker"));
+    statusLine(delegate)->setText(QStringLiteral("marker"));
+    delegate.configuration().save();
+    QVERIFY(delegate.gate().isClosed());
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("marker"));
 
     saving.service.releaseProbes();
     QVERIFY(finished.wait(20000));
-    QCOMPARE(delegate.status->text(), saved);
+    QCOMPARE(statusLine(delegate)->text(), saved);
     QCOMPARE(saving.service.probedAddresses(), QStringList { "10.8.0.21" });
     QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
     QCOMPARE(finished.count(), 1);
+}
+
+void SaveTest::controlsAreInertWhileASaveRuns()
+{
+    BuiltWindow saving(configText({ R"({"ipAddress": "10.8.0.21", "version": ""})" }));
+    saving.service.holdProbes();
+    saving.service.answer(QStringLiteral("10.8.0.21"), R"({"serialNumber": "1019-4321-6600-7788", "version": "3.7.4"})");
+    saving.test.serviceManager->setBehaviour(saving.test.notLoaded());
+    Configurator &delegate = saving.open();
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.service().refreshService();
+    QVERIFY(checked.wait(20000));
+    const QList<QAbstractButton *> controls = { serviceButton(delegate), includeCheckBox(delegate), removeRadioButton(delegate),
+        saving.button(QStringLiteral("Add Radio\u2026")), saving.button(QStringLiteral("Uninstall")) };
+    for (const QAbstractButton *control : controls)
+        QVERIFY2(control->isEnabled(), qPrintable(control->text()));
+
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    QSignalSpy actions(&delegate.service(), &ServiceController::serviceActionFinished);
+    delegate.configuration().save();
+    QTRY_VERIFY_WITH_TIMEOUT(saving.service.probeHeld(), 20000);
+    for (QAbstractButton *control : controls) {
+        QVERIFY2(!control->isEnabled(), qPrintable(control->text()));
+        control->click();
+    }
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(statusLine(delegate)->text(), checking);
+
+    saving.service.releaseProbes();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(statusLine(delegate)->text(), saved);
+    for (const QAbstractButton *control : controls)
+        QVERIFY2(control->isEnabled(), qPrintable(control->text()));
+    QCOMPARE(actions.count(), 0);
+    QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
 }
 
 void SaveTest::documentForTheImportJobIsTheUsersAlone()

@@ -1,6 +1,7 @@
 #include "BuiltWindow.h"
 #include "FixtureData.h"
 #include "gui/widgets/ServiceButton.h"
+#include "platform/Identifiers.h"
 #include "platform/Process.h"
 
 #include <QDir>
@@ -50,8 +51,8 @@ struct Window : BuiltWindow {
 
     bool runAndWait(const QString &action) const
     {
-        QSignalSpy finished(delegate.get(), &AppDelegate::serviceActionFinished);
-        delegate->manageService(action);
+        QSignalSpy finished(&delegate->service(), &ServiceController::serviceActionFinished);
+        delegate->service().manageService(action);
         return finished.wait(20000);
     }
 };
@@ -100,23 +101,23 @@ void ServiceActionsTest::outcomes()
 
     Window window;
     writeFile(window.logPath(), "earlier failure");
-    window.delegate->status->setToolTip(QStringLiteral("earlier tip"));
+    statusLine(*window.delegate)->setToolTip(QStringLiteral("earlier tip"));
     window.script.setBehaviour(QStringLiteral("gate run\n") + behaviour);
 
-    QSignalSpy finished(window.delegate.get(), &AppDelegate::serviceActionFinished);
-    window.delegate->manageService(action);
-    QVERIFY(window.delegate->busy);
-    QVERIFY(!window.delegate->enableButton->isEnabled());
-    QCOMPARE(window.delegate->status->text(), updating);
+    QSignalSpy finished(&window.delegate->service(), &ServiceController::serviceActionFinished);
+    window.delegate->service().manageService(action);
+    QVERIFY(window.delegate->gate().isClosed());
+    QVERIFY(!serviceButton(*window.delegate)->isEnabled());
+    QCOMPARE(statusLine(*window.delegate)->text(), updating);
     QTRY_VERIFY_WITH_TIMEOUT(window.script.waitingAt(QStringLiteral("run")), 20000);
     const auto checksBefore = window.test.serviceManager->calls().size();
     window.script.open(QStringLiteral("run"));
     QVERIFY(finished.wait(20000));
 
     QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { action } });
-    QVERIFY(!window.delegate->busy);
-    QCOMPARE(window.delegate->status->text(), statusText);
-    QCOMPARE(window.delegate->status->toolTip(), toolTip);
+    QVERIFY(!window.delegate->gate().isClosed());
+    QCOMPARE(statusLine(*window.delegate)->text(), statusText);
+    QCOMPARE(statusLine(*window.delegate)->toolTip(), toolTip);
     QCOMPARE(readFile(window.logPath()), log.isNull() ? QByteArray("earlier failure") : log);
     // Whatever the outcome, a status check follows.
     QTRY_VERIFY_WITH_TIMEOUT(window.test.serviceManager->calls().size() > checksBefore, 20000);
@@ -133,7 +134,7 @@ void ServiceActionsTest::runsTheScriptThroughBash()
     const QStringList expected { window.test.places.resources + QStringLiteral("/ManageService.command"),
         QStringLiteral("enable") };
     QCOMPARE(bash.calls(), QList<QStringList> { expected });
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service enabled"));
 }
 
 void ServiceActionsTest::aLaunchFailureIsLogged()
@@ -143,12 +144,12 @@ void ServiceActionsTest::aLaunchFailureIsLogged()
     window.test.places.bash = window.test.root() + QStringLiteral("/no such/bash");
     window.open();
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
-    QCOMPARE(window.delegate->status->text(), failed);
-    const QString description = window.delegate->status->toolTip();
+    QCOMPARE(statusLine(*window.delegate)->text(), failed);
+    const QString description = statusLine(*window.delegate)->toolTip();
     QVERIFY(!description.isEmpty());
     QVERIFY(!description.startsWith(QStringLiteral("Service update failed")));
     QCOMPARE(readFile(window.logPath()), description.toUtf8());
-    QVERIFY(!window.delegate->busy);
+    QVERIFY(!window.delegate->gate().isClosed());
 }
 
 void ServiceActionsTest::onlyTheLastFailureIsKept()
@@ -184,8 +185,8 @@ void ServiceActionsTest::anUnwritableLogChangesNothingShown()
     QVERIFY(QDir().mkpath(window.logPath())); // a folder where the file would go
     window.script.setBehaviour(QStringLiteral("echo nope; exit 1"));
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
-    QCOMPARE(window.delegate->status->text(), failed);
-    QCOMPARE(window.delegate->status->toolTip(), QStringLiteral("Service update failed: nope\n"));
+    QCOMPARE(statusLine(*window.delegate)->text(), failed);
+    QCOMPARE(statusLine(*window.delegate)->toolTip(), QStringLiteral("Service update failed: nope\n"));
     QVERIFY(QFileInfo(window.logPath()).isDir());
 }
 
@@ -206,13 +207,20 @@ void ServiceActionsTest::theButtonChoosesTheWord()
     QFETCH(bool, running);
     QFETCH(QList<QStringList>, runs);
     Window window(withRadio);
-    window.delegate->enableButton->setActive(running);
-    const QString before = window.delegate->status->text();
-    QSignalSpy finished(window.delegate.get(), &AppDelegate::serviceActionFinished);
-    window.delegate->enableService();
+    window.test.serviceManager->setBehaviour(
+        running ? window.test.runningUnder(identifiers::serviceLabel()) : window.test.notLoaded());
+    QSignalSpy checked(&window.delegate->service(), &ServiceController::serviceChecked);
+    window.delegate->service().refreshService();
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(serviceButton(*window.delegate)->active(), running);
+    const QString before = statusLine(*window.delegate)->text();
+    QSignalSpy finished(&window.delegate->service(), &ServiceController::serviceActionFinished);
+    QCOMPARE(serviceButton(*window.delegate)->isEnabled(), !runs.isEmpty());
+    serviceButton(*window.delegate)->click();
+    window.delegate->service().enableService(); // the action behind the button refuses as the button does
     if (runs.isEmpty()) {
-        QVERIFY(!window.delegate->busy);
-        QCOMPARE(window.delegate->status->text(), before);
+        QVERIFY(!window.delegate->gate().isClosed());
+        QCOMPARE(statusLine(*window.delegate)->text(), before);
         QVERIFY(window.script.calls().isEmpty());
         return;
     }
@@ -223,51 +231,51 @@ void ServiceActionsTest::theButtonChoosesTheWord()
 void ServiceActionsTest::aClickWhileBusyDoesNothing()
 {
     Window window;
-    window.delegate->refreshRadios();
-    window.delegate->busy = true; // a save is under way
-    window.delegate->status->setText(QStringLiteral("Checking radio identities before saving\u2026"));
-    const bool enabled = window.delegate->enableButton->isEnabled();
-    window.delegate->enableService();
-    window.delegate->manageService(QStringLiteral("remove"));
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Checking radio identities before saving\u2026"));
-    QCOMPARE(window.delegate->enableButton->isEnabled(), enabled);
+    window.delegate->configuration().refreshRadios();
+    QVERIFY(window.delegate->gate().tryClose()); // a save is under way
+    statusLine(*window.delegate)->setText(QStringLiteral("Checking radio identities before saving\u2026"));
+    const bool enabled = serviceButton(*window.delegate)->isEnabled();
+    window.delegate->service().enableService();
+    window.delegate->service().manageService(QStringLiteral("remove"));
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Checking radio identities before saving\u2026"));
+    QCOMPARE(serviceButton(*window.delegate)->isEnabled(), enabled);
     QVERIFY(window.script.calls().isEmpty());
-    QVERIFY(window.delegate->busy);
+    QVERIFY(window.delegate->gate().isClosed());
 }
 
 void ServiceActionsTest::aCheckUnderWayIsNotDoubled()
 {
     Window window;
     window.test.serviceManager->setBehaviour(QStringLiteral("gate check\n") + window.test.notLoaded());
-    QSignalSpy checked(window.delegate.get(), &AppDelegate::serviceChecked);
-    window.delegate->refreshService();
+    QSignalSpy checked(&window.delegate->service(), &ServiceController::serviceChecked);
+    window.delegate->service().refreshService();
     QTRY_VERIFY_WITH_TIMEOUT(window.test.serviceManager->waitingAt(QStringLiteral("check")), 20000);
 
     QVERIFY(window.runAndWait(QStringLiteral("enable")));
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
-    QVERIFY(window.delegate->checkingService);
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service enabled"));
+    QVERIFY(window.delegate->service().isChecking());
     QCOMPARE(window.test.serviceManager->calls().size(), 1); // the held check's first label, nothing new
-    QVERIFY(!window.delegate->enableButton->isEnabled());
+    QVERIFY(!serviceButton(*window.delegate)->isEnabled());
 
     window.test.serviceManager->open(QStringLiteral("check"));
     QVERIFY(checked.wait(20000));
     QCOMPARE(window.test.serviceManager->calls().size(), 3);
-    QVERIFY(window.delegate->enableButton->isEnabled()); // a radio, and no longer busy
+    QVERIFY(serviceButton(*window.delegate)->isEnabled()); // a radio, and no longer busy
 }
 
 void ServiceActionsTest::anActionIsNotCutOffAtQuit()
 {
     Window window;
     window.script.setBehaviour(QStringLiteral("gate run\n: > \"$0.finished\""));
-    QSignalSpy finished(window.delegate.get(), &AppDelegate::serviceActionFinished);
-    window.delegate->manageService(QStringLiteral("enable"));
+    QSignalSpy finished(&window.delegate->service(), &ServiceController::serviceActionFinished);
+    window.delegate->service().manageService(QStringLiteral("enable"));
     QTRY_VERIFY_WITH_TIMEOUT(window.script.waitingAt(QStringLiteral("run")), 20000);
 
     platform::endChildProcesses(); // what quitting does to the children of background work
     window.script.open(QStringLiteral("run"));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(window.script.path() + QStringLiteral(".finished")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service enabled"));
 }
 
 QTEST_MAIN(ServiceActionsTest)

@@ -1,7 +1,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "gui/style/Styles.h"
 #include "gui/widgets/ServiceButton.h"
 #include "platform/Identifiers.h"
@@ -36,43 +36,43 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
     QDir().mkpath(QFileInfo(definition).absolutePath());
     QFile(definition).open(QIODevice::WriteOnly);
 
-    AppDelegate delegate(test.places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(test.places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.launch();
     QVERIFY(checked.wait(20000));
 
     QCOMPARE(test.serviceManager->calls().size(), 3); // every label; the order and words are the status check's tests'
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Running"));
-    QCOMPARE(delegate.serviceState->palette().color(QPalette::WindowText), styles::systemGreen());
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
-    QVERIFY(delegate.enableButton->active());
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enabled"));
-    QVERIFY(delegate.enableButton->isEnabled()); // no radios, but the service runs
-    QVERIFY(!delegate.checkingService);
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Running"));
+    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), styles::systemGreen());
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));
+    QVERIFY(serviceButton(delegate)->active());
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
+    QVERIFY(serviceButton(delegate)->isEnabled()); // no radios, but the service runs
+    QVERIFY(!delegate.service().isChecking());
 }
 
 void ServiceMonitorTest::busyKeepsTheButtonDisabled()
 {
     TestPlaces test;
     test.serviceManager->setBehaviour(test.runningUnder(identifiers::serviceLabel()));
-    AppDelegate delegate(test.places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    delegate.applicationDidFinishLaunching();
-    delegate.busy = true;
+    Configurator delegate(test.places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.launch();
+    QVERIFY(delegate.gate().tryClose());
     QVERIFY(checked.wait(20000));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enabled"));
-    QVERIFY(!delegate.enableButton->isEnabled());
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
+    QVERIFY(!serviceButton(delegate)->isEnabled());
 
     // Not running and no radios: the button cannot be used either.
-    delegate.busy = false;
+    delegate.gate().open();
     test.serviceManager->setBehaviour(test.notLoaded());
-    delegate.refreshService();
+    delegate.service().refreshService();
     QVERIFY(checked.wait(20000));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
-    QVERIFY(!delegate.enableButton->active());
-    QVERIFY(!delegate.enableButton->isEnabled());
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Automatic startup is not configured"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enable"));
+    QVERIFY(!serviceButton(delegate)->active());
+    QVERIFY(!serviceButton(delegate)->isEnabled());
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Disabled"));
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Automatic startup is not configured"));
 }
 
 void ServiceMonitorTest::buttonWaitsForTheFirstCheck()
@@ -80,22 +80,22 @@ void ServiceMonitorTest::buttonWaitsForTheFirstCheck()
     TestPlaces test;
     test.writeConfig(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
     test.serviceManager->setBehaviour(QStringLiteral("gate first\n") + test.notLoaded());
-    AppDelegate delegate(test.places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    delegate.applicationDidFinishLaunching(); // its reload lists the radio
+    Configurator delegate(test.places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.launch(); // its reload lists the radio
 
-    QCOMPARE(delegate.entries.size(), 1);
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Checking\u2026"));
-    QVERIFY(!delegate.enableButton->isEnabled());
-    delegate.reload(); // any later list refresh before the answer
-    QVERIFY(!delegate.enableButton->isEnabled());
+    QCOMPARE(delegate.configuration().radios().size(), 1);
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Checking\u2026"));
+    QVERIFY(!serviceButton(delegate)->isEnabled());
+    delegate.configuration().reload(); // any later list refresh before the answer
+    QVERIFY(!serviceButton(delegate)->isEnabled());
 
     test.serviceManager->open(QStringLiteral("first"));
     QVERIFY(checked.wait(20000));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
-    QVERIFY(delegate.enableButton->isEnabled()); // not running, but there is a radio to serve
-    delegate.reload();
-    QVERIFY(delegate.enableButton->isEnabled());
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enable"));
+    QVERIFY(serviceButton(delegate)->isEnabled()); // not running, but there is a radio to serve
+    delegate.configuration().reload();
+    QVERIFY(serviceButton(delegate)->isEnabled());
 }
 
 void ServiceMonitorTest::periodicCheckPausesWhileModal_data()
@@ -110,13 +110,13 @@ void ServiceMonitorTest::periodicCheckPausesWhileModal()
 {
     QFETCH(QString, modal);
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(test.places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.launch();
     QVERIFY(checked.wait(20000));
-    delegate.serviceTimer->setInterval(20); // the same timer, ticking faster
+    serviceMonitor(delegate)->setInterval(20); // the same timer, ticking faster
     int ticks = 0;
-    connect(delegate.serviceTimer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    connect(serviceMonitor(delegate), &QTimer::timeout, this, [&ticks] { ++ticks; });
     QTRY_VERIFY_WITH_TIMEOUT(checked.count() >= 3, 20000); // the ticks start checks
 
     // Inside the modal loop: once a check under way at the opening has ended, ten ticks start none.
@@ -126,7 +126,7 @@ void ServiceMonitorTest::periodicCheckPausesWhileModal()
     whenModal([&](QWidget *window) {
         auto *poll = new QTimer(window);
         connect(poll, &QTimer::timeout, window, [&, window, poll] {
-            if (delegate.checkingService && callsAtOpen < 0)
+            if (delegate.service().isChecking() && callsAtOpen < 0)
                 return;
             if (callsAtOpen < 0) {
                 callsAtOpen = test.serviceManager->calls().size();
@@ -140,15 +140,15 @@ void ServiceMonitorTest::periodicCheckPausesWhileModal()
         poll->start(5);
     });
     if (modal == QStringLiteral("dialog"))
-        delegate.alert(QStringLiteral("Paused"));
+        delegate.dialogs().alert(QStringLiteral("Paused"));
     else if (modal == QStringLiteral("message box"))
-        QMessageBox::information(delegate.window.data(), QStringLiteral("TarnwickPro"), QStringLiteral("Paused"));
+        QMessageBox::information(delegate.window(), QStringLiteral("TarnwickPro"), QStringLiteral("Paused"));
     else
-        delegate.importConfig();
+        delegate.configuration().importConfig();
 
     QVERIFY(callsAtOpen >= 0);
     QCOMPARE(callsAtClose, callsAtOpen);
-    QVERIFY(!delegate.checkingService);
+    QVERIFY(!delegate.service().isChecking());
     QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->calls().size() > callsAtClose, 20000); // and after it, they resume
 }
 

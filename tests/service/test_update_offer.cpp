@@ -113,7 +113,7 @@ struct Window : BuiltWindow {
             buttonTitled(box, answer)->click();
         });
         poll.start(5);
-        delegate->offerServiceRefresh();
+        delegate->service().offerServiceRefresh();
         return alert;
     }
 };
@@ -147,12 +147,12 @@ void UpdateOfferTest::whenItIsOffered()
     Window window;
     window.install(installed);
     window.setUp(setUp);
-    const QString before = window.delegate->status->text();
+    const QString before = statusLine(*window.delegate)->text();
 
     QCOMPARE(window.offer(QStringLiteral("Later")).shown, offered);
     // Neither saying nothing nor "Later" changes anything.
-    QCOMPARE(window.delegate->status->text(), before);
-    QVERIFY(!window.delegate->busy);
+    QCOMPARE(statusLine(*window.delegate)->text(), before);
+    QVERIFY(!window.delegate->gate().isClosed());
     QVERIFY(window.script.calls().isEmpty());
 }
 
@@ -181,12 +181,12 @@ void UpdateOfferTest::updateRunsEnable()
     Window window;
     window.install(Installed::Different);
     window.setUp(SetUp::Label);
-    QSignalSpy finished(window.delegate.get(), &AppDelegate::serviceActionFinished);
+    QSignalSpy finished(&window.delegate->service(), &ServiceController::serviceActionFinished);
     QVERIFY(window.offer(QStringLiteral("Update Service")).shown);
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Updating background service\u2026"));
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Updating background service\u2026"));
     QVERIFY(finished.wait(20000));
     QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { QStringLiteral("enable") } });
-    QCOMPARE(window.delegate->status->text(), QStringLiteral("Service enabled"));
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service enabled"));
 }
 
 void UpdateOfferTest::updateWhileBusyIsDropped()
@@ -194,10 +194,10 @@ void UpdateOfferTest::updateWhileBusyIsDropped()
     Window window;
     window.install(Installed::Different);
     window.setUp(SetUp::Label);
-    window.delegate->busy = true;
-    const QString before = window.delegate->status->text();
+    QVERIFY(window.delegate->gate().tryClose());
+    const QString before = statusLine(*window.delegate)->text();
     QVERIFY(window.offer(QStringLiteral("Update Service")).shown);
-    QCOMPARE(window.delegate->status->text(), before);
+    QCOMPARE(statusLine(*window.delegate)->text(), before);
     QVERIFY(window.script.calls().isEmpty());
 }
 

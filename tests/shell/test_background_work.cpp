@@ -2,7 +2,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,10 +60,10 @@ bool gone(qint64 pid)
 }
 
 // The configurator in a process and a process group of its own, as a terminal would start it.
-struct Configurator {
+struct RunningConfigurator {
     QProcess process;
 
-    Configurator(const TestPlaces &test, const QString &work)
+    RunningConfigurator(const TestPlaces &test, const QString &work)
     {
         process.setProgram(QCoreApplication::applicationFilePath());
         process.setArguments({ QStringLiteral("--configurator"), test.root(), work });
@@ -71,7 +71,7 @@ struct Configurator {
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start();
     }
-    ~Configurator()
+    ~RunningConfigurator()
     {
         if (process.state() != QProcess::NotRunning) {
             ::kill(-pid_t(process.processId()), SIGKILL);
@@ -82,9 +82,9 @@ struct Configurator {
     void interrupt() const { ::kill(-pid_t(process.processId()), SIGINT); }
 };
 
-QAction *quitItem(AppDelegate &delegate)
+QAction *quitItem(Configurator &delegate)
 {
-    for (QAction *top : delegate.window->menuBar()->actions())
+    for (QAction *top : delegate.window()->menuBar()->actions())
         if (top->menu())
             for (QAction *item : top->menu()->actions())
                 if (item->text() == QStringLiteral("Quit TarnwickPro"))
@@ -92,22 +92,22 @@ QAction *quitItem(AppDelegate &delegate)
     qFatal("no Quit item");
 }
 
-// The other side of Configurator: launches as main() does, starts the work, and
+// The other side of RunningConfigurator: launches as main() does, starts the work, and
 // quits or closes the window when told to on standard input.
 int runConfigurator(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    AppDelegate delegate(TestPlaces::placesIn(arguments.at(2)));
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(TestPlaces::placesIn(arguments.at(2)));
+    delegate.launch();
 
     const QString work = arguments.at(3);
     QTimer::singleShot(0, &delegate, [&delegate, work] {
         if (work == QStringLiteral("probe")) {
             typeAndOk(QStringLiteral("10.8.0.99"));
-            delegate.addRadio();
+            delegate.configuration().addRadio();
         } else {
-            delegate.save();
+            delegate.configuration().save();
         }
     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -117,7 +117,7 @@ int runConfigurator(int argc, char *argv[])
         if (got > 0 && QByteArray(command).startsWith("quit"))
             quitItem(delegate)->trigger();
         else if (got > 0)
-            delegate.window->close();
+            delegate.window()->close();
     });
     return application.exec();
 }
@@ -133,14 +133,14 @@ void BackgroundWorkTest::saveDoesNotWaitBehindAStatusCheck()
 
     BuiltWindow saving(document.toUtf8());
     saving.test.serviceManager->setBehaviour(QStringLiteral("gate status\nexit 113"));
-    AppDelegate &delegate = saving.open();
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
-    delegate.refreshService();
+    Configurator &delegate = saving.open();
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.service().refreshService();
     QTRY_VERIFY_WITH_TIMEOUT(saving.test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
 
     QVERIFY(saving.saveAndWait());
-    QCOMPARE(delegate.status->text(), saved);
-    QVERIFY(delegate.checkingService); // the status check still hangs
+    QCOMPARE(statusLine(delegate)->text(), saved);
+    QVERIFY(delegate.service().isChecking()); // the status check still hangs
     QCOMPARE(checked.count(), 0);
 
     saving.test.serviceManager->open(QStringLiteral("status"));
@@ -162,7 +162,7 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
     test.writeConfig(document.toUtf8());
     test.serviceManager->setBehaviour(hangingAt(QStringLiteral("status"))); // the launch's status check
     test.service->setBehaviour(hangingAt(QStringLiteral("probe"))); // a radio that never answers
-    Configurator configurator(test, QStringLiteral("probe"));
+    RunningConfigurator configurator(test, QStringLiteral("probe"));
     QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("probe")), 20000);
     const QList<qint64> children = pidsOf(*test.serviceManager) + pidsOf(*test.service);
@@ -191,7 +191,7 @@ void BackgroundWorkTest::startedImportJobIsLeftToFinish()
     TestPlaces test;
     test.writeConfig(document.toUtf8());
     test.service->setBehaviour(QStringLiteral("echo $$ >> \"$0.pids\"\ngate import\ncp \"$4\" \"$0.imported\""));
-    Configurator configurator(test, QStringLiteral("save"));
+    RunningConfigurator configurator(test, QStringLiteral("save"));
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("import")), 20000);
 
     // The commit holds the window, so only an interrupt can end the configurator now.

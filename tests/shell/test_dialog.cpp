@@ -1,7 +1,7 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "gui/dialog/DialogLayout.h"
 #include "gui/style/Styles.h"
 
@@ -121,23 +121,23 @@ void endIfOpen(QWidget *modal)
 
 struct Launched {
     TestPlaces test;
-    AppDelegate delegate { test.places };
+    Configurator delegate { test.places };
     Launched()
     {
-        delegate.applicationDidFinishLaunching();
-        if (!QTest::qWaitForWindowExposed(delegate.window, 20000))
+        delegate.launch();
+        if (!QTest::qWaitForWindowExposed(delegate.window(), 20000))
             qFatal("the main window was not shown");
     }
     ~Launched()
     {
-        if (delegate.checkingService)
-            QSignalSpy(&delegate, &AppDelegate::serviceChecked).wait(20000);
+        if (delegate.service().isChecking())
+            QSignalSpy(&delegate.service(), &ServiceController::serviceChecked).wait(20000);
     }
 };
 
-bool run(AppDelegate &delegate, const Form &form, QLineEdit *field)
+bool run(Configurator &delegate, const Form &form, QLineEdit *field)
 {
-    return delegate.dialog(form.title, form.detail, form.question, form.cancel, form.input ? field : nullptr);
+    return delegate.dialogs().ask(form.title, form.detail, form.question, form.cancel, form.input ? field : nullptr);
 }
 
 } // namespace
@@ -189,15 +189,15 @@ void DialogTest::startUpLoadsNoImagePluginNorUpdateLibrary()
     // dialog's icon, read from the icon file's PNG entries.
     QCOMPARE(loadedOf(notAtStart), QByteArrayList());
     Launched app;
-    QVERIFY(QTest::qWaitForWindowExposed(app.delegate.window, 20000));
-    app.delegate.window->grab();
+    QVERIFY(QTest::qWaitForWindowExposed(app.delegate.window(), 20000));
+    app.delegate.window()->grab();
     QCOMPARE(loadedOf(notAtStart), QByteArrayList());
     Seen seen;
     whenModal([&seen](QWidget *modal) {
         seen = look(modal);
         endIfOpen(modal);
     });
-    app.delegate.alert(QStringLiteral("Saved."));
+    app.delegate.dialogs().alert(QStringLiteral("Saved."));
     QCOMPARE(seen.iconImage.size(), QSize(64, 64));
     QCOMPARE(loadedOf(notAtStart), QByteArrayList());
 }
@@ -342,7 +342,7 @@ void DialogTest::buttonsGiveTheResult()
     // The alert is the message form and answers the same way.
     if (name == QLatin1String("message")) {
         pressOk();
-        app.delegate.alert(QStringLiteral("Saved."));
+        app.delegate.dialogs().alert(QStringLiteral("Saved."));
         QCOMPARE(lastDialogTexts(), QStringList { QStringLiteral("Saved.") });
     }
 }
@@ -360,7 +360,7 @@ void DialogTest::promptFocusesTheFieldAndKeepsItsText()
         QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
         endIfOpen(modal);
     });
-    QVERIFY(app.delegate.dialog(QStringLiteral("Add Radio"), QStringLiteral("Enter the address."), {}, true, field));
+    QVERIFY(app.delegate.dialogs().ask(QStringLiteral("Add Radio"), QStringLiteral("Enter the address."), {}, true, field));
     QVERIFY(seen.inputFocused);
     QCOMPARE(field->text(), QStringLiteral("10.8.0.21"));
     QCOMPARE(field->parentWidget(), &owner); // still the caller's
@@ -369,16 +369,16 @@ void DialogTest::promptFocusesTheFieldAndKeepsItsText()
 void DialogTest::panelIsCentredOverTheMainWindow()
 {
     Launched app;
-    app.delegate.window->move(137, 61);
-    QTRY_COMPARE_WITH_TIMEOUT(app.delegate.window->pos(), QPoint(137, 61), 20000);
-    const QRect frame = app.delegate.window->frameGeometry();
+    app.delegate.window()->move(137, 61);
+    QTRY_COMPARE_WITH_TIMEOUT(app.delegate.window()->pos(), QPoint(137, 61), 20000);
+    const QRect frame = app.delegate.window()->frameGeometry();
     Seen seen;
     whenModal([&seen](QWidget *modal) {
         seen = look(modal);
         seen.position = modal->frameGeometry().topLeft();
         endIfOpen(modal);
     });
-    app.delegate.alert(QStringLiteral("Saved."));
+    app.delegate.dialogs().alert(QStringLiteral("Saved."));
     QVERIFY(seen.opened);
     // The panel's origin is the window's centre less half the content size, to within the half
     // point that whole-point placement allows.
@@ -395,7 +395,7 @@ void DialogTest::iconIsTheFilesPictureScaledDown()
         seen = look(modal);
         endIfOpen(modal);
     });
-    app.delegate.alert(QStringLiteral("Saved."));
+    app.delegate.dialogs().alert(QStringLiteral("Saved."));
     QCOMPARE(seen.iconImage.size(), QSize(64, 64));
 
     // The file holds the picture at several sizes; the shown one is its 64-point rendering, not a
@@ -415,7 +415,7 @@ void DialogTest::missingIconLeavesTheAreaEmpty()
         seen = look(modal);
         endIfOpen(modal);
     });
-    QVERIFY(app.delegate.dialog(QStringLiteral("Saved.")));
+    QVERIFY(app.delegate.dialogs().ask(QStringLiteral("Saved.")));
     QVERIFY(seen.iconImage.isNull());
     QCOMPARE(seen.icon, QRect(198, 24, 64, 64));
     QCOMPARE(seen.size.height(), 156 + seen.labels.value(0).frame.height() + 12);
@@ -553,7 +553,7 @@ void DialogTest::outsideTextsAreShownAsWrittenAndFit()
             QStringLiteral("dialog-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         endIfOpen(modal);
     });
-    QVERIFY(app.delegate.dialog(title, detail, question));
+    QVERIFY(app.delegate.dialogs().ask(title, detail, question));
 
     QStringList shown;
     for (const Text &text : std::as_const(texts)) {

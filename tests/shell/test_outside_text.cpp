@@ -1,6 +1,6 @@
 #include "Render.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -44,22 +44,22 @@ QByteArray quoted(const QString &text)
 // A launched window showing one radio whose name and model are the given texts.
 struct Launched {
     TestPlaces test;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<Configurator> delegate;
 
     Launched(const QString &name, const QString &model)
     {
         test.writeConfig(R"({"radios": [{"name": )" + quoted(name) + R"(, "model": )" + quoted(model)
             + R"(, "ipAddress": "10.8.0.21", "serialNumber": "1019-4321-6600-7788", "enabled": true}]})");
-        delegate = std::make_unique<AppDelegate>(test.places);
-        delegate->applicationDidFinishLaunching();
-        if (!QTest::qWaitForWindowExposed(delegate->window, 20000))
+        delegate = std::make_unique<Configurator>(test.places);
+        delegate->launch();
+        if (!QTest::qWaitForWindowExposed(delegate->window(), 20000))
             qFatal("the main window was not shown");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
     ~Launched()
     {
-        if (delegate->checkingService)
-            QSignalSpy(delegate.get(), &AppDelegate::serviceChecked).wait(20000);
+        if (delegate->service().isChecking())
+            QSignalSpy(&delegate->service(), &ServiceController::serviceChecked).wait(20000);
     }
 };
 
@@ -76,24 +76,24 @@ private slots:
 void OutsideTextTest::markupIsShownAsWritten()
 {
     Launched app(markup, markup);
-    AppDelegate &d = *app.delegate;
-    d.status->setText(markup);
-    d.status->setToolTip(markup);
-    d.serviceState->setText(markup);
-    d.serviceStartup->setText(markup);
+    Configurator &d = *app.delegate;
+    statusLine(d)->setText(markup);
+    statusLine(d)->setToolTip(markup);
+    serviceState(d)->setText(markup);
+    serviceStartup(d)->setText(markup);
 
     const QList<std::pair<const char *, QLabel *>> labels
-        = { { "heading", d.detailTitle }, { "model", d.values.value(QStringLiteral("model")) }, { "status", d.status },
-              { "service state", d.serviceState }, { "login startup", d.serviceStartup } };
+        = { { "heading", detailTitle(d) }, { "model", detailValues(d).value(QStringLiteral("model")) },
+              { "status", statusLine(d) }, { "service state", serviceState(d) }, { "login startup", serviceStartup(d) } };
     for (const auto &[name, label] : labels) {
         // Shown as written, or as much of it as fits before the "…".
         const QString shown = shownText(label);
         const QString written = shown.endsWith(QChar(0x2026)) ? markup.left(shown.size() - 1) + QChar(0x2026) : markup;
         QVERIFY2(shown == written && shown.size() > 20, qPrintable(QStringLiteral("%1 shows \"%2\"").arg(name, shown)));
     }
-    QCOMPARE(shownToolTip(d.status), markup);
-    QCOMPARE(shownToolTip(d.detailTitle), markup); // cut at 19 points, so the whole name is its tip
-    saveRendering(d.window, QStringLiteral("main-window-markup"));
+    QCOMPARE(shownToolTip(statusLine(d)), markup);
+    QCOMPARE(shownToolTip(detailTitle(d)), markup); // cut at 19 points, so the whole name is its tip
+    saveRendering(d.window(), QStringLiteral("main-window-markup"));
 }
 
 void OutsideTextTest::longValuesEndInAnEllipsis_data()
@@ -109,9 +109,9 @@ void OutsideTextTest::longValuesEndInAnEllipsis()
 {
     QFETCH(QString, value);
     Launched app(value, value);
-    AppDelegate &d = *app.delegate;
+    Configurator &d = *app.delegate;
 
-    for (ElidingLabel *label : { d.detailTitle, d.values.value(QStringLiteral("model")) }) {
+    for (ElidingLabel *label : { detailTitle(d), detailValues(d).value(QStringLiteral("model")) }) {
         const QString shown = label->text();
         QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
         QVERIFY(value.startsWith(shown.chopped(1)));
@@ -120,20 +120,20 @@ void OutsideTextTest::longValuesEndInAnEllipsis()
         QCOMPARE(shownToolTip(label), value);
     }
     // A value that fits is shown whole, with no tip.
-    ElidingLabel *serial = d.values.value(QStringLiteral("serialNumber"));
+    ElidingLabel *serial = detailValues(d).value(QStringLiteral("serialNumber"));
     QCOMPARE(serial->text(), QStringLiteral("1019-4321-6600-7788"));
     QVERIFY(serial->toolTip().isEmpty());
 
     // A wider window shows more of the value; the window itself never widened for it.
-    QCOMPARE(d.window->centralWidget()->width(), 960);
-    ElidingLabel *model = d.values.value(QStringLiteral("model"));
+    QCOMPARE(d.window()->centralWidget()->width(), 960);
+    ElidingLabel *model = detailValues(d).value(QStringLiteral("model"));
     const qsizetype before = model->text().size();
-    d.window->resize(1400, d.window->height());
+    d.window()->resize(1400, d.window()->height());
     QTRY_VERIFY_WITH_TIMEOUT(model->text().size() > before, 20000);
     QVERIFY(model->text().endsWith(QChar(0x2026)));
-    d.window->resize(960, d.window->height());
+    d.window()->resize(960, d.window()->height());
     QTRY_COMPARE_WITH_TIMEOUT(model->text().size(), before, 20000);
-    saveRendering(d.window,
+    saveRendering(d.window(),
         QStringLiteral("main-window-long-values-")
             + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
 }

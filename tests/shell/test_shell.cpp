@@ -1,7 +1,7 @@
 #include "Modal.h"
 #include "Render.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "gui/widgets/ServiceButton.h"
 #include "updates/HollinUpdates.h"
 
@@ -22,14 +22,14 @@
 
 namespace {
 
-QWidget *named(AppDelegate &delegate, const char *name)
+QWidget *named(Configurator &delegate, const char *name)
 {
-    return delegate.window->findChild<QWidget *>(QString::fromLatin1(name));
+    return delegate.window()->findChild<QWidget *>(QString::fromLatin1(name));
 }
 
-QAction *menuItem(AppDelegate &delegate, const QString &menuTitle, const QString &itemTitle)
+QAction *menuItem(Configurator &delegate, const QString &menuTitle, const QString &itemTitle)
 {
-    for (QAction *top : delegate.window->menuBar()->actions())
+    for (QAction *top : delegate.window()->menuBar()->actions())
         if (top->menu() && top->text() == menuTitle)
             for (QAction *item : top->menu()->actions())
                 if (item->text() == itemTitle)
@@ -40,19 +40,19 @@ QAction *menuItem(AppDelegate &delegate, const QString &menuTitle, const QString
 // A launched configurator whose first status check is held until the test lets it go.
 struct HeldLaunch {
     TestPlaces test;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<Configurator> delegate;
 
     HeldLaunch()
     {
         test.serviceManager->setBehaviour(QStringLiteral("gate check\n") + test.notLoaded());
-        delegate = std::make_unique<AppDelegate>(test.places);
-        delegate->applicationDidFinishLaunching();
+        delegate = std::make_unique<Configurator>(test.places);
+        delegate->launch();
     }
     ~HeldLaunch()
     {
         test.serviceManager->open(QStringLiteral("check"));
-        if (delegate->checkingService)
-            QSignalSpy(delegate.get(), &AppDelegate::serviceChecked).wait(20000);
+        if (delegate->service().isChecking())
+            QSignalSpy(&delegate->service(), &ServiceController::serviceChecked).wait(20000);
     }
 };
 
@@ -82,20 +82,20 @@ void ShellTest::windowStartsWithItsInitialTexts()
 {
     // Built but not launched: what the window shows before any operation has written to it.
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    delegate.buildMenus();
-    delegate.buildWindow();
+    Configurator delegate(test.places);
+    delegate.build();
 
-    QCOMPARE(delegate.status->text(), QStringLiteral("Ready"));
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("Checking service\u2026"));
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Checking login startup"));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Checking\u2026"));
-    QVERIFY(!delegate.enableButton->isEnabled());
-    QVERIFY(!delegate.enableButton->active());
-    QCOMPARE(delegate.enableButton->size(), QSize(100, 30));
-    QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Select a radio"));
-    QCOMPARE(delegate.values.keys(), (QStringList { "callsign", "ipAddress", "model", "serialNumber", "version" }));
-    for (QLabel *value : std::as_const(delegate.values))
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Ready"));
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("Checking service\u2026"));
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Checking login startup"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Checking\u2026"));
+    QVERIFY(!serviceButton(delegate)->isEnabled());
+    QVERIFY(!serviceButton(delegate)->active());
+    QCOMPARE(serviceButton(delegate)->size(), QSize(100, 30));
+    QCOMPARE(detailTitle(delegate)->text(), QStringLiteral("Select a radio"));
+    QCOMPARE(detailValues(delegate).keys(), (QStringList { "callsign", "ipAddress", "model", "serialNumber", "version" }));
+    const auto values = detailValues(delegate);
+    for (QLabel *value : values)
         QCOMPARE(value->text(), QStringLiteral("\u2014"));
     QVERIFY(test.serviceManager->calls().isEmpty());
 }
@@ -103,47 +103,47 @@ void ShellTest::windowStartsWithItsInitialTexts()
 void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
 {
     HeldLaunch launch;
-    AppDelegate &delegate = *launch.delegate;
+    Configurator &delegate = *launch.delegate;
 
     // The check has started and is held; the service texts still read as built.
-    QVERIFY(delegate.checkingService);
+    QVERIFY(delegate.service().isChecking());
     QTRY_VERIFY_WITH_TIMEOUT(launch.test.serviceManager->waitingAt(QStringLiteral("check")), 20000);
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("Checking service\u2026"));
-    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Checking login startup"));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Checking\u2026"));
-    QVERIFY(!delegate.enableButton->isEnabled());
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("Checking service\u2026"));
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Checking login startup"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Checking\u2026"));
+    QVERIFY(!serviceButton(delegate)->isEnabled());
 
-    QVERIFY(delegate.serviceTimer);
-    QVERIFY(delegate.serviceTimer->isActive());
-    QCOMPARE(delegate.serviceTimer->interval(), 3000);
+    QVERIFY(serviceMonitor(delegate));
+    QVERIFY(serviceMonitor(delegate)->isActive());
+    QCOMPARE(serviceMonitor(delegate)->interval(), 3000);
 
     // The draft was loaded: no file yet, so the empty document and its status.
-    QCOMPARE(delegate.status->text(), QStringLiteral("No radios configured"));
-    QCOMPARE(delegate.detailTitle->text(), QStringLiteral("Add your first radio"));
+    QCOMPARE(statusLine(delegate)->text(), QStringLiteral("No radios configured"));
+    QCOMPARE(detailTitle(delegate)->text(), QStringLiteral("Add your first radio"));
     QVERIFY(!QFileInfo::exists(launch.test.configPath()));
 
-    QVERIFY(delegate.window->isVisible());
-    QCOMPARE(delegate.window->windowTitle(), QStringLiteral("TarnwickPro"));
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
-    QCOMPARE(delegate.window->centralWidget()->size(), QSize(960, 620));
+    QVERIFY(delegate.window()->isVisible());
+    QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("TarnwickPro"));
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window(), 20000));
+    QCOMPARE(delegate.window()->centralWidget()->size(), QSize(960, 620));
 
     launch.test.serviceManager->open(QStringLiteral("check"));
-    QVERIFY(QSignalSpy(&delegate, &AppDelegate::serviceChecked).wait(20000));
-    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Disabled"));
-    QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enable"));
+    QVERIFY(QSignalSpy(&delegate.service(), &ServiceController::serviceChecked).wait(20000));
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Disabled"));
+    QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enable"));
 }
 
 void ShellTest::minimumSizeKeepsTheRadioArea()
 {
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
-    QWidget *content = delegate.window->centralWidget();
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window(), 20000));
+    QWidget *content = delegate.window()->centralWidget();
     // A long status is cut at its tail rather than widening the window.
-    delegate.status->setText(QStringLiteral("Could not reach the radio at 10.8.0.21 ").repeated(20));
+    statusLine(delegate)->setText(QStringLiteral("Could not reach the radio at 10.8.0.21 ").repeated(20));
 
-    delegate.window->resize(300, 200);
+    delegate.window()->resize(300, 200);
     QTRY_VERIFY_WITH_TIMEOUT(content->height() < 620, 20000);
     QCOMPARE(content->width(), 880);
     QVERIFY(content->height() >= 580);
@@ -153,7 +153,7 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     QVERIFY(named(delegate, "radioArea")->height() >= 320);
     QCOMPARE(named(delegate, "radioList")->height(), named(delegate, "radioArea")->height());
     QCOMPARE(named(delegate, "serviceBar")->height(), 42);
-    QCOMPARE(delegate.status->width(), 880 - 48);
+    QCOMPARE(statusLine(delegate)->width(), 880 - 48);
 
     // Even at its smallest the column keeps its margins and its 18-point spacing: nothing overlaps.
     const QLayout *column = content->layout();
@@ -170,15 +170,15 @@ void ShellTest::blockedReasonFollowsBusy()
     const auto reason = [] { return HollinUpdates::shared().blockedReason(); };
     {
         TestPlaces test;
-        AppDelegate delegate(test.places);
-        delegate.applicationDidFinishLaunching();
+        Configurator delegate(test.places);
+        delegate.launch();
         QCOMPARE(reason(), std::nullopt);
-        delegate.busy = true;
+        QVERIFY(delegate.gate().tryClose());
         QCOMPARE(reason(),
             std::optional<QString>(QStringLiteral("Wait for the current service or configuration operation to finish.")));
-        delegate.busy = false;
+        delegate.gate().open();
         QCOMPARE(reason(), std::nullopt);
-        delegate.busy = true;
+        QVERIFY(delegate.gate().tryClose());
     }
     // The function holds the controller weakly: once it is gone there is no reason to wait.
     QCOMPARE(reason(), std::nullopt);
@@ -187,17 +187,17 @@ void ShellTest::blockedReasonFollowsBusy()
 void ShellTest::timerStartsNoSecondCheckWhileOneRuns()
 {
     HeldLaunch launch;
-    AppDelegate &delegate = *launch.delegate;
+    Configurator &delegate = *launch.delegate;
     FakeProgram &manager = *launch.test.serviceManager;
     QTRY_VERIFY_WITH_TIMEOUT(manager.waitingAt(QStringLiteral("check")), 20000);
 
-    delegate.serviceTimer->setInterval(1);
-    QSignalSpy ticks(delegate.serviceTimer, &QTimer::timeout);
+    serviceMonitor(delegate)->setInterval(1);
+    QSignalSpy ticks(serviceMonitor(delegate), &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 20, 20000);
     QCOMPARE(manager.calls().size(), 1);
-    QVERIFY(delegate.checkingService);
+    QVERIFY(delegate.service().isChecking());
 
-    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
     manager.open(QStringLiteral("check"));
     QVERIFY(checked.wait(20000));
     const qsizetype perCheck = manager.calls().size();
@@ -205,14 +205,14 @@ void ShellTest::timerStartsNoSecondCheckWhileOneRuns()
 
     // Once the check is back the gate is open again and the ticks start the next one.
     QTRY_VERIFY_WITH_TIMEOUT(manager.calls().size() > perCheck, 20000);
-    delegate.serviceTimer->stop();
+    serviceMonitor(delegate)->stop();
 }
 
 void ShellTest::menusHoldTheirItemsInOrder()
 {
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
+    Configurator delegate(test.places);
+    delegate.launch();
 
     struct Item {
         QString title;
@@ -227,7 +227,7 @@ void ShellTest::menusHoldTheirItemsInOrder()
                 { "Copy", QKeySequence(Qt::CTRL | Qt::Key_C) }, { "Paste", QKeySequence(Qt::CTRL | Qt::Key_V) },
                 { "Select All", QKeySequence(Qt::CTRL | Qt::Key_A) } } },
     };
-    const QList<QAction *> menus = delegate.window->menuBar()->actions();
+    const QList<QAction *> menus = delegate.window()->menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
     for (qsizetype m = 0; m < menus.size(); ++m) {
         QVERIFY(menus[m]->menu());
@@ -253,7 +253,7 @@ const QByteArray twoRadios = R"({"radios": [
 const QStringList editItems = { "Undo", "Cut", "Copy", "Paste", "Select All" };
 
 // An Edit command chosen from the menu, or pressed as its shortcut through the window system.
-void command(AppDelegate &delegate, const QString &title, bool byKeys)
+void command(Configurator &delegate, const QString &title, bool byKeys)
 {
     QAction *action = menuItem(delegate, QStringLiteral("Edit"), title);
     QVERIFY2(action, qPrintable(title));
@@ -261,18 +261,18 @@ void command(AppDelegate &delegate, const QString &title, bool byKeys)
         action->trigger();
         return;
     }
-    QWindow *window = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : delegate.window->windowHandle();
+    QWindow *window = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : delegate.window()->windowHandle();
     const QKeyCombination keys = action->shortcut()[0];
     QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
 }
 
-QWidget *focusTarget(AppDelegate &delegate, const QString &target)
+QWidget *focusTarget(Configurator &delegate, const QString &target)
 {
     if (target == QLatin1String("button"))
-        return buttonTitled(delegate.window, QStringLiteral("Add Radio\u2026"));
+        return buttonTitled(delegate.window(), QStringLiteral("Add Radio\u2026"));
     if (target == QLatin1String("list"))
-        return delegate.table;
-    return delegate.values.value(QStringLiteral("model"));
+        return radioList(delegate);
+    return detailValues(delegate).value(QStringLiteral("model"));
 }
 
 } // namespace
@@ -300,9 +300,9 @@ void ShellTest::editCommandsActOnTheFocusedControl()
 
     TestPlaces test;
     test.writeConfig(twoRadios);
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window(), 20000));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     if (target.isEmpty()) {
         command(delegate, QStringLiteral("Copy"), true);
@@ -318,10 +318,10 @@ void ShellTest::editCommandsActOnTheFocusedControl()
 
     // Still here, and nothing but the selectable value gave anything up or changed.
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    QCOMPARE(delegate.numberOfRows(), 2);
-    QCOMPARE(delegate.selectedRow(), 0);
-    QCOMPARE(delegate.table->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(delegate.values.value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6600"));
+    QCOMPARE(delegate.configuration().radioCount(), 2);
+    QCOMPARE(delegate.window()->selectedRow(), 0);
+    QCOMPARE(radioList(delegate)->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(detailValues(delegate).value(QStringLiteral("model"))->text(), QStringLiteral("FLEX-6600"));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -368,9 +368,9 @@ void ShellTest::editCommandsInTheDialogsField()
     QFETCH(QString, clipboard);
 
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window(), 20000));
     QGuiApplication::clipboard()->setText(clipboardBefore);
 
     // The prompt's own field, from inside its modal loop, with the menu as on macOS, where the
@@ -387,7 +387,7 @@ void ShellTest::editCommandsInTheDialogsField()
         seenSelected = field.selectedText();
         buttonTitled(modal, QStringLiteral("Cancel"))->click();
     });
-    QVERIFY(!delegate.dialog(QStringLiteral("Add Radio"), QStringLiteral("Enter the address."), {}, true, &field));
+    QVERIFY(!delegate.dialogs().ask(QStringLiteral("Add Radio"), QStringLiteral("Enter the address."), {}, true, &field));
     QVERIFY(focused);
     QCOMPARE(seenText, text);
     QCOMPARE(seenSelected, selected);
@@ -412,10 +412,10 @@ void ShellTest::copiedValueIsTheWholeValue()
 
     TestPlaces test;
     test.writeConfig(QByteArray(twoRadios).replace("\"model\": \"FLEX-6600\"", "\"model\": \"" + model.toUtf8() + '"'));
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowActive(delegate.window, 20000));
-    ElidingLabel *value = delegate.values.value(QStringLiteral("model"));
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowActive(delegate.window(), 20000));
+    ElidingLabel *value = detailValues(delegate).value(QStringLiteral("model"));
     QCOMPARE(value->value(), model);
 
     // Clicked, as a user starts a selection, then Select All and Copy.
@@ -436,12 +436,12 @@ void ShellTest::rendersTheMainWindow()
          "callsign": "G4TWK", "version": "3.7.4.12", "enabled": true},
         {"name": "FLEX-8400", "model": "FLEX-8400", "ipAddress": "10.8.0.35", "serialNumber": "2211-0070-8400-1100",
          "callsign": "G4TWK", "version": "3.8.19.180", "enabled": false}]})");
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
-    QTRY_VERIFY_WITH_TIMEOUT(!delegate.checkingService, 20000);
-    QCOMPARE(delegate.numberOfRows(), 2);
-    saveRendering(delegate.window, QStringLiteral("main-window"));
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window(), 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!delegate.service().isChecking(), 20000);
+    QCOMPARE(delegate.configuration().radioCount(), 2);
+    saveRendering(delegate.window(), QStringLiteral("main-window"));
 }
 
 void ShellTest::closingTheWindowOrQuitEndsTheApplication_data()
@@ -456,15 +456,15 @@ void ShellTest::closingTheWindowOrQuitEndsTheApplication()
     QFETCH(bool, byQuitItem);
     QApplication::setQuitOnLastWindowClosed(false); // the launch is what turns it on
     TestPlaces test;
-    AppDelegate delegate(test.places);
-    delegate.applicationDidFinishLaunching();
-    QVERIFY(QTest::qWaitForWindowExposed(delegate.window, 20000));
+    Configurator delegate(test.places);
+    delegate.launch();
+    QVERIFY(QTest::qWaitForWindowExposed(delegate.window(), 20000));
 
     QTimer::singleShot(0, &delegate, [&delegate, byQuitItem] {
         if (byQuitItem)
             menuItem(delegate, QStringLiteral("TarnwickPro"), QStringLiteral("Quit TarnwickPro"))->trigger();
         else
-            delegate.window->close();
+            delegate.window()->close();
     });
     // Should neither end the loop, the watchdog fails the test instead of hanging it.
     QTimer watchdog;

@@ -13,34 +13,33 @@ BuiltWindow::BuiltWindow(const QByteArray &config)
         test.writeConfig(config);
 }
 
-AppDelegate &BuiltWindow::open()
+Configurator &BuiltWindow::open()
 {
-    delegate = std::make_unique<AppDelegate>(test.places);
-    delegate->buildMenus();
-    delegate->buildWindow();
-    delegate->reload();
+    delegate = std::make_unique<Configurator>(test.places);
+    delegate->build();
+    delegate->configuration().reload();
     return *delegate;
 }
 
 QPushButton *BuiltWindow::button(const QString &title) const
 {
-    return buttonTitled(delegate->window, title);
+    return buttonTitled(delegate->window(), title);
 }
 
 QStringList BuiltWindow::radioNames() const
 {
     QStringList names;
-    for (const platform::JsonObject &entry : delegate->entries)
+    for (const platform::JsonObject &entry : delegate->configuration().radios())
         names.append(entry.value(QStringLiteral("name")).toString());
     return names;
 }
 
 bool BuiltWindow::saveAndWait(const std::function<void()> &start) const
 {
-    QSignalSpy finished(delegate.get(), &AppDelegate::saveFinished);
+    QSignalSpy finished(&delegate->configuration(), &ConfigurationController::saveFinished);
     if (start)
         start();
     else
-        delegate->save();
+        delegate->configuration().save();
     return finished.wait(20000) && finished.count() == 1;
 }

@@ -2,7 +2,7 @@
 
 #include "FakeService.h"
 #include "TestPlaces.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 
 #include <functional>
 #include <memory>
@@ -19,11 +19,11 @@ inline const QString notSaved = QStringLiteral("Not saved; existing configuratio
 struct BuiltWindow {
     TestPlaces test;
     FakeService service { *test.service };
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<Configurator> delegate;
 
     explicit BuiltWindow(const QByteArray &config); // null: no configuration file
 
-    AppDelegate &open();
+    Configurator &open();
     QPushButton *button(const QString &title) const;
     QStringList radioNames() const;
 

@@ -33,7 +33,7 @@ const QString actionFailed = QStringLiteral("Could not update service. See servi
 class ModalAnswers {
 public:
     // renderings: a picture of each dialog in turn is saved under these names.
-    explicit ModalAnswers(const AppDelegate &delegate, QStringList renderings = {})
+    explicit ModalAnswers(const Configurator &delegate, QStringList renderings = {})
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &delegate, renderings] {
             QWidget *modal = QApplication::activeModalWidget();
@@ -45,7 +45,7 @@ public:
                 if (!label->text().isEmpty())
                     texts.append(label->text());
             shown.append(texts);
-            busyWhenShown.append(delegate.busy);
+            busyWhenShown.append(delegate.gate().isClosed());
             if (shown.size() <= renderings.size())
                 saveRendering(modal, renderings[shown.size() - 1]);
             buttonTitled(modal, QStringLiteral("OK"))->click();
@@ -93,13 +93,13 @@ bool quitsAfter(const std::function<void()> &start)
 
 // A window over a temporary home with all the data the uninstaller removes, a fake service
 // action script and a fake administrator prompt that moves without privileges.
-struct Uninstaller {
+struct UninstallFixture {
     BuiltWindow built { configText({}) };
     std::unique_ptr<FakeProgram> script;
     std::unique_ptr<FakeProgram> administrator;
 
     // packaged: the package manager's record of its files names the bundle.
-    explicit Uninstaller(const QString &bundleName = QStringLiteral("TarnwickPro.app"), bool packaged = false)
+    explicit UninstallFixture(const QString &bundleName = QStringLiteral("TarnwickPro.app"), bool packaged = false)
     {
         platform::Places &places = built.test.places;
         if (bundleName != QStringLiteral("TarnwickPro.app")) {
@@ -123,12 +123,11 @@ struct Uninstaller {
         qputenv("HOME", places.home.toLocal8Bit());
         qputenv("XDG_DATA_HOME", (places.home + QStringLiteral("/.local/share")).toLocal8Bit());
 
-        AppDelegate &delegate = built.open();
-        delegate.serviceTimer = new QTimer(&delegate);
-        delegate.serviceTimer->start(3000);
+        Configurator &delegate = built.open();
+        delegate.service().startMonitoring();
     }
 
-    ~Uninstaller()
+    ~UninstallFixture()
     {
         // Nothing the test made immutable may outlive it.
         QDirIterator items(built.test.root(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -140,9 +139,9 @@ struct Uninstaller {
         QDir().mkpath(QFileInfo(script->path()).absolutePath());
     }
 
-    AppDelegate &delegate() const { return *built.delegate; }
+    Configurator &delegate() const { return *built.delegate; }
     const platform::Places &places() const { return built.test.places; }
-    QString status() const { return delegate().status->text(); }
+    QString status() const { return statusLine(delegate())->text(); }
     QString qtTrash() const { return places().home + QStringLiteral("/.local/share/Trash/files"); }
 
     // Every entry made: folders with something in them, the settings files as files.
@@ -233,10 +232,11 @@ void UninstallTest::busyOrCancelledDoesNothing_data()
 void UninstallTest::busyOrCancelledDoesNothing()
 {
     QFETCH(bool, busy);
-    const Uninstaller test;
+    const UninstallFixture test;
     test.fillData();
-    test.delegate().busy = busy;
-    test.delegate().status->setText(QStringLiteral("before"));
+    if (busy)
+        QVERIFY(test.delegate().gate().tryClose());
+    statusLine(test.delegate())->setText(QStringLiteral("before"));
     if (busy) {
         ModalAnswers answers(test.delegate());
         test.uninstall();
@@ -249,24 +249,24 @@ void UninstallTest::busyOrCancelledDoesNothing()
                 QStringLiteral("Remove TarnwickPro"), confirmationDetail(test.places()), QStringLiteral("Are you sure?") }));
     }
     QCOMPARE(test.status(), QStringLiteral("before"));
-    QCOMPARE(test.delegate().busy, busy);
+    QCOMPARE(test.delegate().gate().isClosed(), busy);
     QVERIFY(test.script->calls().isEmpty());
     QCOMPARE(test.remainingData(), test.allData());
 }
 
 void UninstallTest::failedRemoveKeepsEverything()
 {
-    const Uninstaller test;
+    const UninstallFixture test;
     test.fillData();
     test.script->respond(QStringLiteral("could not stop the service\n"), 1);
     ModalAnswers answers(test.delegate());
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), actionFailed, 20000);
     QCOMPARE(test.script->calls(), (QList<QStringList> { { QStringLiteral("remove") } }));
-    QVERIFY(!test.delegate().busy);
+    QVERIFY(!test.delegate().gate().isClosed());
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
-    QVERIFY(test.delegate().serviceTimer && test.delegate().serviceTimer->isActive());
+    QVERIFY(serviceMonitor(test.delegate()) && serviceMonitor(test.delegate())->isActive());
 }
 
 void UninstallTest::bundleNotOursIsLeftInPlace_data()
@@ -285,16 +285,16 @@ void UninstallTest::bundleNotOursIsLeftInPlace()
     QFETCH(QString, bundleName);
     QFETCH(bool, packaged);
     QFETCH(QString, expected);
-    const Uninstaller test(bundleName, packaged);
+    const UninstallFixture test(bundleName, packaged);
     test.fillData();
     ModalAnswers answers(test.delegate());
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), expected, 20000);
     QCOMPARE(test.script->calls().size(), 1);
-    QVERIFY(!test.delegate().busy);
+    QVERIFY(!test.delegate().gate().isClosed());
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
-    QVERIFY(test.delegate().serviceTimer && test.delegate().serviceTimer->isActive()); // the status check goes on
+    QVERIFY(serviceMonitor(test.delegate()) && serviceMonitor(test.delegate())->isActive()); // the status check goes on
     QVERIFY(test.administrator->calls().isEmpty());
 }
 
@@ -308,7 +308,7 @@ void UninstallTest::movableBundleGoesToTrashDataGoAndQuits_data()
 void UninstallTest::movableBundleGoesToTrashDataGoAndQuits()
 {
     QFETCH(bool, withData);
-    const Uninstaller test;
+    const UninstallFixture test;
     QDir(test.places().configFolder).removeRecursively();
     if (withData)
         test.fillData();
@@ -320,14 +320,14 @@ void UninstallTest::movableBundleGoesToTrashDataGoAndQuits()
     QVERIFY(!QFileInfo::exists(test.places().bundle));
     QVERIFY(QFileInfo(test.qtTrash() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
     QCOMPARE(test.remainingData(), QStringList());
-    QVERIFY(!test.delegate().serviceTimer);
-    QVERIFY(test.delegate().busy); // it quits with the gate still closed
+    QVERIFY(!serviceMonitor(test.delegate()));
+    QVERIFY(test.delegate().gate().isClosed()); // it quits with the gate still closed
     QVERIFY(test.administrator->calls().isEmpty());
 }
 
 void UninstallTest::undeletableDataListedInOrderThenQuits()
 {
-    const Uninstaller test;
+    const UninstallFixture test;
     test.fillData();
     const QList<uninstall::DataPath> paths = uninstall::dataPaths(test.places());
     // Entry 7 is a settings file; the flag on it keeps it. Entry 3's flagged content keeps the folder.
@@ -358,7 +358,7 @@ void UninstallTest::undeletableDataListedInOrderThenQuits()
 
 void UninstallTest::trashBlockedByAFile()
 {
-    const Uninstaller test;
+    const UninstallFixture test;
     test.fillData();
     // The desktop's Trash and the one the administrator move uses are files: neither move can go there.
     for (const QString &trash : { test.places().home + QStringLiteral("/.local/share/Trash"), test.places().trashFolder }) {
@@ -368,12 +368,12 @@ void UninstallTest::trashBlockedByAFile()
     ModalAnswers answers(test.delegate());
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), trashBlocked, 20000);
-    QVERIFY(!test.delegate().status->toolTip().isEmpty());
-    QVERIFY(!test.delegate().busy);
+    QVERIFY(!statusLine(test.delegate())->toolTip().isEmpty());
+    QVERIFY(!test.delegate().gate().isClosed());
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
     QVERIFY(test.administrator->calls().isEmpty());
-    QVERIFY(!test.delegate().serviceTimer); // stopped for good
+    QVERIFY(!serviceMonitor(test.delegate())); // stopped for good
 }
 
 void UninstallTest::administratorMove_data()
@@ -390,13 +390,13 @@ void UninstallTest::administratorMove()
 {
     QFETCH(QString, answer);
     QFETCH(QString, toolTip);
-    const Uninstaller test;
+    const UninstallFixture test;
     test.fillData();
     if (!test.blockMoving())
         QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
     if (!answer.isEmpty())
         test.administrator->setBehaviour(answer);
-    test.delegate().status->setToolTip(QStringLiteral("stale"));
+    statusLine(test.delegate())->setToolTip(QStringLiteral("stale"));
 
     ModalAnswers answers(test.delegate());
     if (answer.isEmpty()) {
@@ -416,8 +416,8 @@ void UninstallTest::administratorMove()
     }
     test.uninstall();
     QTRY_COMPARE_WITH_TIMEOUT(test.status(), retry, 20000);
-    QCOMPARE(test.delegate().status->toolTip(), toolTip);
-    QVERIFY(!test.delegate().busy);
+    QCOMPARE(statusLine(test.delegate())->toolTip(), toolTip);
+    QVERIFY(!test.delegate().gate().isClosed());
     QVERIFY(QFileInfo(test.places().bundle).isDir());
     QCOMPARE(test.remainingData(), test.allData());
     QCOMPARE(test.administrator->calls().size(), 1);
@@ -427,13 +427,13 @@ void UninstallTest::administratorMove()
 
 void UninstallTest::retryUsesANewDestination()
 {
-    const Uninstaller test;
+    const UninstallFixture test;
     if (!test.blockMoving())
         QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
     test.administrator->respond(QStringLiteral("denied"), 1);
     ModalAnswers answers(test.delegate());
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        test.delegate().status->setText({});
+        statusLine(test.delegate())->setText({});
         test.uninstall();
         QTRY_COMPARE_WITH_TIMEOUT(test.status(), retry, 20000);
     }

@@ -1,7 +1,7 @@
 #include "Modal.h"
 #include "TestPlaces.h"
 #include "UpdateFixtures.h"
-#include "gui/AppDelegate.h"
+#include "WindowParts.h"
 #include "platform/Identifiers.h"
 #include "updates/HollinUpdates.h"
 
@@ -23,11 +23,11 @@ const QString waitText = QStringLiteral("Wait for the current service or configu
 // A launched configurator: its launch installs the blocked reason that reads busy.
 struct Launched {
     TestPlaces test;
-    AppDelegate delegate { test.places };
-    Launched() { delegate.applicationDidFinishLaunching(); }
-    ~Launched() { delegate.serviceTimer->stop(); }
+    Configurator delegate { test.places };
+    Launched() { delegate.launch(); }
+    ~Launched() { serviceMonitor(delegate)->stop(); }
 
-    QList<QAction *> applicationMenu() const { return delegate.window->menuBar()->actions().value(0)->menu()->actions(); }
+    QList<QAction *> applicationMenu() const { return delegate.window()->menuBar()->actions().value(0)->menu()->actions(); }
 };
 
 updates::Updater &updater()
@@ -75,7 +75,7 @@ void UpdateGatesTest::gatesOpenWhileNotBusy()
 void UpdateGatesTest::installIsRefusedWhileBusy()
 {
     Launched launched;
-    launched.delegate.busy = true;
+    QVERIFY(launched.delegate.gate().tryClose());
     for (const auto kind : { updates::CheckKind::User, updates::CheckKind::Automatic }) {
         const auto refusal = HollinUpdates::shared().mayPerformUpdate(updater(), release(), kind);
         QVERIFY(refusal);
@@ -92,7 +92,7 @@ void UpdateGatesTest::relaunchIsHeldWhileBusyAndResumedOnce()
     AlertAnswers answers;
     HollinUpdates &updates = HollinUpdates::shared();
     int resumed = 0;
-    launched.delegate.busy = true;
+    QVERIFY(launched.delegate.gate().tryClose());
 
     QVERIFY(updates.shouldPostponeRelaunch(updater(), release(), [&] { ++resumed; }));
     QVERIFY(updates.timer && updates.timer->isActive());
@@ -111,7 +111,7 @@ void UpdateGatesTest::relaunchIsHeldWhileBusyAndResumedOnce()
     QVERIFY(updates.pendingInstall);
 
     // The first tick after busy clears resumes, once, and leaves the gate idle.
-    launched.delegate.busy = false;
+    launched.delegate.gate().open();
     QVERIFY(tick.wait(5000));
     QCOMPARE(resumed, 1);
     QVERIFY(!updates.timer);
@@ -126,7 +126,7 @@ void UpdateGatesTest::secondHoldReplacesTheFirst()
     HollinUpdates &updates = HollinUpdates::shared();
     int first = 0;
     int second = 0;
-    launched.delegate.busy = true;
+    QVERIFY(launched.delegate.gate().tryClose());
 
     QVERIFY(updates.shouldPostponeRelaunch(updater(), release(), [&] { ++first; }));
     QTRY_COMPARE_WITH_TIMEOUT(answers.shown.size(), 1, 20000);
@@ -137,7 +137,7 @@ void UpdateGatesTest::secondHoldReplacesTheFirst()
     QVERIFY(!firstTimer || !firstTimer->isActive());
     QVERIFY(updates.timer->isActive());
 
-    launched.delegate.busy = false;
+    launched.delegate.gate().open();
     QTRY_VERIFY_WITH_TIMEOUT(!updates.pendingInstall, 5000);
     QCOMPARE(first, 0);
     QCOMPARE(second, 1);

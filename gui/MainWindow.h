@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+class ConfigurationController;
+class ElidingLabel;
+class OperationGate;
+class QCheckBox;
+class QLabel;
+class QListView;
+class QMenuBar;
+class QPushButton;
+class RadioListModel;
+class ServiceButton;
+class ServiceController;
+class StatusReport;
+class Uninstaller;
+
+// The main window: the radio list and the selected radio's details, the service bar and the
+// status line. It shows what the controllers publish and forwards the user's actions to them;
+// every control that starts an operation is inert while the gate is closed.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(ConfigurationController &configuration, ServiceController &service, Uninstaller &uninstaller, OperationGate &gate,
+        StatusReport &status, QMenuBar *menuBar);
+
+    // The row of the selected radio as the list last saw it, or -1.
+    int selectedRow() const;
+    void selectRow(int row);
+
+private slots:
+    void showRadios();
+    void showSelectedRadio();
+    void showServiceState();
+    void followGate();
+    void includeSelectedRadio(bool included);
+    void removeSelectedRadio();
+    void showFolder();
+
+private:
+    void build();
+
+    ConfigurationController &m_configuration;
+    ServiceController &m_service;
+    Uninstaller &m_uninstaller;
+    OperationGate &m_gate;
+    StatusReport &m_status;
+    RadioListModel *m_model = nullptr;
+    QListView *m_radioList = nullptr;
+    ElidingLabel *m_detailTitle = nullptr;
+    QMap<QString, ElidingLabel *> m_detailValues;
+    QCheckBox *m_includeCheckBox = nullptr;
+    QPushButton *m_removeRadioButton = nullptr;
+    QList<QPushButton *> m_operationButtons; // start an operation: inert while the gate is closed
+    QLabel *m_serviceState = nullptr;
+    QLabel *m_serviceStartup = nullptr;
+    ServiceButton *m_serviceButton = nullptr;
+    QLabel *m_statusLine = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// One operation at a time: a save, a probe, an import, a service action or the uninstall closes
+// the gate while it runs. A second one is refused, not queued, and every control that would
+// start one follows the gate.
+class OperationGate : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool closed READ isClosed NOTIFY closedChanged)
+public:
+    using QObject::QObject;
+
+    bool isClosed() const { return m_closed; }
+
+    // Closes the gate for the caller's operation; false, changing nothing, while another runs.
+    bool tryClose();
+
+    // Why the update controller must wait; nothing while the gate is open.
+    std::optional<QString> blockedReason() const;
+
+public slots:
+    void open();
+
+signals:
+    void closedChanged(bool closed);
+
+private:
+    bool m_closed = false;
+};

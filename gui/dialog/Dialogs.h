@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+// The application's modal panels, centred on the window that owns them.
+class Dialogs {
+public:
+    explicit Dialogs(QString iconPath);
+
+    void setOwner(QWidget *window) { m_owner = window; }
+    QWidget *owner() const { return m_owner; }
+    const QString &iconPath() const { return m_iconPath; }
+
+    // Up to three texts, OK and an optional Cancel, and an optional field the panel borrows;
+    // true for OK.
+    bool ask(const QString &title, const QString &detail = {}, const QString &question = {}, bool cancel = false,
+        QLineEdit *input = nullptr) const;
+    void alert(const QString &title) const;
+
+private:
+    QString m_iconPath;
+    QPointer<QWidget> m_owner;
+};
