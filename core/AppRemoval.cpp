@@ -2,6 +2,9 @@
 
 #include "core/Quoting.h"
 #include "platform/Files.h"
+#include "platform/Privileged.h"
+#include "platform/Removal.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +52,26 @@ Invocation administratorInvocation(const platform::Places &places, const QString
     if (places.desktop == platform::Desktop::MacOS)
         return { places.osascript, { QStringLiteral("-e"), administratorScript(command) } };
     return { places.pkexec, { QStringLiteral("/bin/sh"), QStringLiteral("-c"), command } };
+}
+
+AdministratorMove moveWithAdministratorRights(const platform::Places &places, const QString &location)
+{
+    const QString folder = trashItemsFolder(places);
+    if (const auto error = platform::makeFolders(folder))
+        return { AdministratorMove::Result::NoTrashFolder, error->localizedDescription() };
+    const QString name = trashItemName();
+    // The freedesktop Trash shows an item only with its record beside it.
+    const bool recorded = places.desktop == platform::Desktop::Linux
+        && !platform::makeFolders(places.trashFolder + QStringLiteral("/info"))
+        && platform::writeTrashRecord(places.trashFolder, name, location);
+
+    const Invocation run = administratorInvocation(places, moveCommand(location, folder + QLatin1Char('/') + name));
+    const std::optional<QString> error = platform::runPrivileged(run.program, run.arguments);
+    if (!error && !platform::itemExists(location))
+        return { AdministratorMove::Result::Moved, {} };
+    if (recorded)
+        platform::removeTrashRecord(places.trashFolder, name);
+    return { AdministratorMove::Result::NotMoved, error.value_or(QString()) };
 }
 
 } // namespace uninstall

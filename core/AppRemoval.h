@@ -31,4 +31,16 @@ struct Invocation {
 // through pkexec elsewhere.
 Invocation administratorInvocation(const platform::Places &places, const QString &command);
 
+// What moving the bundle to the Trash with administrator rights came to.
+struct AdministratorMove {
+    enum class Result { Moved, NoTrashFolder, NotMoved };
+    Result result;
+    QString reason; // why not, as the system or the prompt said it; empty when it said nothing
+};
+
+// Moves the bundle into the Trash under a new name with administrator rights (recording it
+// in the freedesktop Trash), and takes the record back when the bundle is still there. Blocks
+// for as long as the prompt is open, five minutes at most; touches no controller.
+AdministratorMove moveWithAdministratorRights(const platform::Places &places, const QString &location);
+
 } // namespace uninstall

@@ -1,6 +1,7 @@
 #include "gui/ConfigurationController.h"
 
 #include "core/Adding.h"
+#include "core/Commit.h"
 #include "core/Document.h"
 #include "core/IdentityCheck.h"
 #include "core/Probe.h"
@@ -10,21 +11,13 @@
 #include "gui/dialog/Dialogs.h"
 #include "platform/Background.h"
 #include "platform/Files.h"
-#include "platform/Process.h"
 #include "platform/Text.h"
 
 #include <QFileDevice>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QUuid>
 
 namespace {
-
-QString newDocumentPath(const platform::Places &places)
-{
-    return places.temp + QStringLiteral("/TarnwickPro-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-        + QStringLiteral(".json");
-}
 
 // One existing file of any type. The panel is Qt's own rather than the desktop's, so it runs
 // as an ordinary modal dialog everywhere; on macOS the native panel would look more at home.
@@ -77,6 +70,8 @@ ConfigurationController::ConfigurationController(
 
 void ConfigurationController::reload()
 {
+    if (m_gate.isExclusive())
+        return; // the commit under way decides what the file holds
     const std::optional<QString> text = platform::readText(m_configPath);
     if (!text) {
         emptyConfig(); // a missing file stays missing: only a commit writes it
@@ -122,11 +117,12 @@ void ConfigurationController::save()
             return identity::check(snapshot, [&places](const QString &address) { return probe::discovery(places, address); });
         },
         [this, snapshot](const identity::Outcome &outcome) {
-            m_gate.open();
             if (!platform::sameText(m_draft, snapshot)) {
+                m_gate.open();
                 // Reload replaced the draft meanwhile: the check speaks for a document no longer shown.
                 m_dialogs.alert(QStringLiteral("The draft changed. Please Save again."));
             } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+                m_gate.open();
                 reload(); // the window shows the configuration in force
                 m_dialogs.alert(QStringLiteral("Cannot save until radio details are resolved: ") + error->localizedDescription());
                 m_status.setText(QStringLiteral("Not saved; existing configuration unchanged."));
@@ -135,6 +131,7 @@ void ConfigurationController::save()
                 emit draftChanged();
                 refreshRadios();
                 commit();
+                return;
             }
             emit saveFinished();
         });
@@ -142,32 +139,25 @@ void ConfigurationController::save()
 
 void ConfigurationController::commit()
 {
-    const QString path = newDocumentPath(m_places);
-    std::optional<platform::Error> failure = platform::writeNewFile(path, m_draft.toUtf8());
-    const bool created = !failure;
-    if (!failure) {
-        // Once started, the job replaces the file on its own; quitting must not cut it off halfway.
-        const auto run = platform::runProcessOutlivingQuit(m_places.resource(QStringLiteral("TarnwickPro")),
-            { QStringLiteral("--config"), m_configPath, QStringLiteral("--import"), path });
-        if (const auto *ran = std::get_if<platform::ProcessOutput>(&run)) {
-            if (ran->status == 0) {
+    // The window waits for the commit as it would on the main thread: nothing else acts, not
+    // even Reload, while it keeps painting and Quit still ends it.
+    m_gate.setExclusive(true);
+    platform::runInBackground(
+        this, [places = m_places, text = m_draft] { return commit::run(places, text); },
+        [this](const commit::Outcome &outcome) {
+            m_gate.open();
+            if (std::holds_alternative<commit::Committed>(outcome)) {
                 m_status.setText(
                     QStringLiteral("Saved. Previous configuration backed up; running service reloads automatically."));
+            } else if (const auto *refused = std::get_if<commit::Refused>(&outcome)) {
+                reload();
+                m_dialogs.alert(refused->output);
             } else {
                 reload();
-                m_dialogs.alert(ran->output);
+                m_dialogs.alert(QStringLiteral("Save failed: ") + std::get<platform::Error>(outcome).printed());
             }
-        } else {
-            failure = std::get<platform::Error>(run);
-        }
-    }
-    if (failure) {
-        reload();
-        m_dialogs.alert(QStringLiteral("Save failed: ") + failure->printed());
-    }
-    // A refused create leaves nothing of ours at the path, and what was there is not ours to remove.
-    if (created)
-        platform::removeFile(path); // a failure to remove is ignored
+            emit saveFinished();
+        });
 }
 
 void ConfigurationController::addRadio()

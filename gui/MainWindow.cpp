@@ -110,6 +110,8 @@ MainWindow::MainWindow(ConfigurationController &configuration, ServiceController
     connect(&service, &ServiceController::stateChanged, this, &MainWindow::showServiceState);
     connect(&service, &ServiceController::canToggleChanged, m_serviceButton, &QPushButton::setEnabled);
     connect(&gate, &OperationGate::closedChanged, this, &MainWindow::followGate);
+    connect(&gate, &OperationGate::exclusiveChanged, m_reloadButton,
+        [this](bool exclusive) { m_reloadButton->setEnabled(!exclusive); });
     connect(&status, &StatusReport::textChanged, m_statusLine, &QLabel::setText);
     connect(&status, &StatusReport::toolTipChanged, m_statusLine, &QWidget::setToolTip);
 }
@@ -136,7 +138,8 @@ void MainWindow::build()
     };
     for (QPushButton *action : std::as_const(m_operationButtons))
         actions->addWidget(action);
-    actions->addWidget(button(QStringLiteral("Reload"), &m_configuration, &ConfigurationController::reload));
+    m_reloadButton = button(QStringLiteral("Reload"), &m_configuration, &ConfigurationController::reload);
+    actions->addWidget(m_reloadButton);
     main->addWidget(holding(actions), 0, Qt::AlignHCenter);
 
     // Radio area: the list on the left, the detail panel on the right.

@@ -55,6 +55,7 @@ private:
     QCheckBox *m_includeCheckBox = nullptr;
     QPushButton *m_removeRadioButton = nullptr;
     QList<QPushButton *> m_operationButtons; // start an operation: inert while the gate is closed
+    QPushButton *m_reloadButton = nullptr; // inert only while a wait holds the window
     QLabel *m_serviceState = nullptr;
     QLabel *m_serviceStartup = nullptr;
     ServiceButton *m_serviceButton = nullptr;

@@ -9,10 +9,20 @@ bool OperationGate::tryClose()
     return true;
 }
 
+void OperationGate::setExclusive(bool exclusive)
+{
+    exclusive = exclusive && m_closed;
+    if (exclusive == m_exclusive)
+        return;
+    m_exclusive = exclusive;
+    emit exclusiveChanged(exclusive);
+}
+
 void OperationGate::open()
 {
     if (!m_closed)
         return;
+    setExclusive(false);
     m_closed = false;
     emit closedChanged(false);
 }

@@ -2,14 +2,11 @@
 
 #include "core/AppRemoval.h"
 #include "core/DataPaths.h"
-#include "core/Quoting.h"
 #include "gui/OperationGate.h"
 #include "gui/ServiceController.h"
 #include "gui/StatusReport.h"
 #include "gui/dialog/Dialogs.h"
 #include "platform/Background.h"
-#include "platform/Files.h"
-#include "platform/Privileged.h"
 #include "platform/Removal.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
@@ -68,28 +65,24 @@ void Uninstaller::removeApp()
 
 void Uninstaller::moveWithAdministratorRights(const QString &location)
 {
-    const QString folder = uninstall::trashItemsFolder(m_places);
-    if (const auto error = platform::makeFolders(folder)) {
-        stop(QStringLiteral("Service removed. Could not move the app to Trash."), error->localizedDescription());
-        return;
-    }
-    const QString name = uninstall::trashItemName();
-    // The freedesktop Trash shows an item only with its record beside it.
-    const bool recorded = m_places.desktop == platform::Desktop::Linux
-        && !platform::makeFolders(m_places.trashFolder + QStringLiteral("/info"))
-        && platform::writeTrashRecord(m_places.trashFolder, name, location);
-
-    const uninstall::Invocation run
-        = uninstall::administratorInvocation(m_places, uninstall::moveCommand(location, folder + QLatin1Char('/') + name));
-    const std::optional<QString> error = platform::runPrivileged(run.program, run.arguments);
-    if (!error && !platform::itemExists(location)) {
-        removeData();
-        return;
-    }
-    if (recorded)
-        platform::removeTrashRecord(m_places.trashFolder, name);
-    stop(QStringLiteral("Service removed. App removal was cancelled or denied; click Uninstall to retry."),
-        error.value_or(QString()));
+    // The window waits for the prompt as it would on the main thread: nothing else acts while it
+    // is open, and the window keeps painting and answers Quit.
+    m_gate.setExclusive(true);
+    platform::runInBackground(
+        this, [places = m_places, location] { return uninstall::moveWithAdministratorRights(places, location); },
+        [this](const uninstall::AdministratorMove &move) {
+            switch (move.result) {
+            case uninstall::AdministratorMove::Result::Moved:
+                removeData();
+                return;
+            case uninstall::AdministratorMove::Result::NoTrashFolder:
+                stop(QStringLiteral("Service removed. Could not move the app to Trash."), move.reason);
+                return;
+            case uninstall::AdministratorMove::Result::NotMoved:
+                break;
+            }
+            stop(QStringLiteral("Service removed. App removal was cancelled or denied; click Uninstall to retry."), move.reason);
+        });
 }
 
 void Uninstaller::removeData()

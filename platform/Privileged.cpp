@@ -1,7 +1,9 @@
 #include "platform/Privileged.h"
 
+#include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -30,9 +32,17 @@ std::optional<QString> runPrivileged(const QString &program, const QStringList &
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1))
         return process.errorString();
-    if (!process.waitForFinished(promptBoundMs)) {
+    // The prompt is waited for off the main thread; quitting closes it as it ends every child.
+    QElapsedTimer open;
+    open.start();
+    while (!process.waitForFinished(100)) {
+        const bool quitting = childProcessesEnded();
+        if (!quitting && open.elapsed() < promptBoundMs && process.state() != QProcess::NotRunning)
+            continue;
         process.kill();
         process.waitForFinished(-1);
+        if (quitting)
+            return QStringLiteral("The application quit before the administrator prompt was answered.");
         return QStringLiteral("No answer to the administrator prompt within five minutes.");
     }
     const QString output = decodeUtf8(process.readAll());

@@ -245,6 +245,12 @@ std::variant<ProcessOutput, Error> runProcessOutlivingQuit(const QString &progra
     return run(program, arguments, Lifetime::OutlivesQuit);
 }
 
+bool childProcessesEnded()
+{
+    const std::lock_guard lock(registry);
+    return quitting;
+}
+
 void endChildProcesses()
 {
     const std::lock_guard lock(registry);

@@ -33,4 +33,7 @@ std::variant<ProcessOutput, Error> runProcessOutlivingQuit(const QString &progra
 // call more than once.
 void endChildProcesses();
 
+// Whether endChildProcesses has run: children started another way end themselves then.
+bool childProcessesEnded();
+
 } // namespace platform

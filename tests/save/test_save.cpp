@@ -2,6 +2,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "Render.h"
+#include "Stalls.h"
 #include "WindowParts.h"
 #include "platform/Json.h"
 
@@ -32,6 +33,7 @@ private slots:
     void failedCommitReloadsTheDraftAndRemovesTheFile();
     void saveWhileBusyDoesNothing();
     void controlsAreInertWhileASaveRuns();
+    void slowCommitKeepsTheWindowTurning();
     void documentForTheImportJobIsTheUsersAlone();
 };
 
@@ -375,6 +377,33 @@ void SaveTest::controlsAreInertWhileASaveRuns()
     for (const QAbstractButton *control : controls)
         QVERIFY2(control->isEnabled(), qPrintable(control->text()));
     QCOMPARE(actions.count(), 0);
+    QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
+}
+
+void SaveTest::slowCommitKeepsTheWindowTurning()
+{
+    BuiltWindow saving(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
+    saving.service.slowImports(3);
+    Configurator &delegate = saving.open();
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    const MainThreadStalls stalls;
+    delegate.configuration().save();
+
+    QTRY_VERIFY_WITH_TIMEOUT(delegate.gate().isExclusive(), 20000);
+    const QString draft = delegate.configuration().draft();
+    QPushButton *reload = saving.button(QStringLiteral("Reload"));
+    QVERIFY(!reload->isEnabled());
+    QVERIFY(!includeCheckBox(delegate)->isEnabled());
+    reload->click();
+    delegate.configuration().reload();
+    QCOMPARE(delegate.configuration().draft(), draft);
+    QCOMPARE(statusLine(delegate)->text(), checking);
+
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(stalls.longestMs() < 100, qPrintable(QString::number(stalls.longestMs()) + QStringLiteral(" ms")));
+    QCOMPARE(statusLine(delegate)->text(), saved);
+    QVERIFY(reload->isEnabled());
+    QVERIFY(!delegate.gate().isClosed());
     QCOMPARE(saving.service.runs(QStringLiteral("--import")).size(), 1);
 }
 

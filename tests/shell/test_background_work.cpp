@@ -27,6 +27,7 @@ private slots:
     void saveDoesNotWaitBehindAStatusCheck();
     void endingEndsRunningWorkAndItsChildren_data();
     void endingEndsRunningWorkAndItsChildren();
+    void startedImportJobIsLeftToFinish_data();
     void startedImportJobIsLeftToFinish();
 };
 
@@ -186,17 +187,31 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
         QTRY_VERIFY2_WITH_TIMEOUT(gone(pid), qPrintable(QString::number(pid)), 5000);
 }
 
+void BackgroundWorkTest::startedImportJobIsLeftToFinish_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("Quit TarnwickPro") << QByteArray("quit");
+    QTest::newRow("interrupt from the terminal") << QByteArray();
+}
+
 void BackgroundWorkTest::startedImportJobIsLeftToFinish()
 {
+    QFETCH(QByteArray, how);
     TestPlaces test;
     test.writeConfig(document.toUtf8());
     test.service->setBehaviour(QStringLiteral("echo $$ >> \"$0.pids\"\ngate import\ncp \"$4\" \"$0.imported\""));
     RunningConfigurator configurator(test, QStringLiteral("save"));
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("import")), 20000);
 
-    // The commit holds the window, so only an interrupt can end the configurator now.
-    configurator.interrupt();
+    // The commit runs off the main thread: the window still answers Quit.
+    QElapsedTimer ending;
+    ending.start();
+    if (how.isEmpty())
+        configurator.interrupt();
+    else
+        configurator.tell(how);
     QVERIFY(configurator.process.waitForFinished(20000));
+    QVERIFY2(ending.elapsed() < 1000, QByteArray::number(ending.elapsed()) + " ms");
     const QList<qint64> job = pidsOf(*test.service);
     QCOMPARE(job.size(), 1);
     QVERIFY(!gone(job.first()));

@@ -11,15 +11,16 @@ const QString gate = QStringLiteral("probe");
 FakeService::FakeService(const FakeProgram &program)
     : m_program(program)
 {
-    m_program.setBehaviour(QStringLiteral(R"(case "$1" in
+    m_program.setBehaviour(QStringLiteral(R"sh(case "$1" in
 --discover)
   if [ -e "$0.hold" ]; then gate probe; fi
   if [ -e "$0.answer-$2" ]; then echo 'Asking the radio'; cat "$0.answer-$2"; printf '\n\n'; exit 0; fi
   echo "No radio answers at $2"; exit 1 ;;
 --config)
+  if [ -e "$0.import-sleeps" ]; then sleep "$(cat "$0.import-sleeps")"; fi
   cp "$4" "$0.imported"
   if [ -e "$0.import-says" ]; then cat "$0.import-says"; exit 3; fi ;;
-esac)"));
+esac)sh"));
 }
 
 FakeService::~FakeService()
@@ -36,6 +37,11 @@ void FakeService::answer(const QString &address, const QString &details) const
 void FakeService::failImports(const QString &output) const
 {
     writeFile(m_program.path() + QStringLiteral(".import-says"), output.toUtf8());
+}
+
+void FakeService::slowImports(int seconds) const
+{
+    writeFile(m_program.path() + QStringLiteral(".import-sleeps"), QByteArray::number(seconds));
 }
 
 void FakeService::holdProbes() const

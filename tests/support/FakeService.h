@@ -23,6 +23,8 @@ public:
     void answer(const QString &address, const QString &details) const;
     // From now on the import job prints the output and fails.
     void failImports(const QString &output) const;
+    // From now on the import job takes this long before it copies the document.
+    void slowImports(int seconds) const;
 
     // From now on every discover run waits at a gate until the test releases it.
     void holdProbes() const;

@@ -5,12 +5,15 @@
 #include "Immutable.h"
 #include "Modal.h"
 #include "Render.h"
+#include "Stalls.h"
 #include "core/AppRemoval.h"
 #include "core/DataPaths.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -176,12 +179,13 @@ struct UninstallFixture {
         return all;
     }
 
-    // The user may not move the bundle; the fake prompt's administrator may.
-    bool blockMoving() const
+    // The user may not move the bundle; the fake prompt's administrator may, after whatever the
+    // prompt does first.
+    bool blockMoving(const QString &first = {}) const
     {
         if (!setImmutable(places().bundle, true))
             return false;
-        const QString rights = clearImmutableCommand(places().bundle) + QLatin1Char('\n');
+        const QString rights = first + clearImmutableCommand(places().bundle) + QLatin1Char('\n');
         administrator->setBehaviour(places().desktop == platform::Desktop::MacOS ? fakeOsascript(rights) : fakePkexec(rights));
         return true;
     }
@@ -220,6 +224,7 @@ private slots:
     void administratorMove_data();
     void administratorMove();
     void retryUsesANewDestination();
+    void slowPromptKeepsTheWindowTurning();
 };
 
 void UninstallTest::busyOrCancelledDoesNothing_data()
@@ -445,6 +450,37 @@ void UninstallTest::retryUsesANewDestination()
     for (const QStringList &call : calls)
         QVERIFY2(name.match(QFileInfo(destinationOf(call)).fileName()).hasMatch(), qPrintable(destinationOf(call)));
     QVERIFY(destinationOf(calls[0]) != destinationOf(calls[1]));
+}
+
+void UninstallTest::slowPromptKeepsTheWindowTurning()
+{
+    const UninstallFixture test;
+    if (!test.blockMoving(QStringLiteral("sleep 3\n")))
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+    ModalAnswers answers(test.delegate());
+    QAction *quit = nullptr;
+    for (QAction *item : test.delegate().window()->menuBar()->actions().value(0)->menu()->actions())
+        if (item->text() == QStringLiteral("Quit TarnwickPro"))
+            quit = item;
+    QVERIFY(quit);
+
+    const int quitsBefore = quitRequests->count;
+    const MainThreadStalls stalls;
+    test.uninstall();
+    QTRY_VERIFY_WITH_TIMEOUT(test.delegate().gate().isExclusive(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(test.administrator->calls().size(), 1, 20000);
+    for (const QString &title : { QStringLiteral("Uninstall"), QStringLiteral("Reload"), QStringLiteral("Add Radio\u2026") }) {
+        QVERIFY2(!test.built.button(title)->isEnabled(), qPrintable(title));
+        test.built.button(title)->click();
+    }
+    QCOMPARE(answers.shown.size(), 1); // the confirmation only
+    quit->trigger(); // answered while the prompt is open
+    QCOMPARE(quitRequests->count, quitsBefore + 1);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+
+    QTRY_COMPARE_WITH_TIMEOUT(quitRequests->count, quitsBefore + 2, 20000); // moved, data removed, quits
+    QVERIFY2(stalls.longestMs() < 100, qPrintable(QString::number(stalls.longestMs()) + QStringLiteral(" ms")));
+    QVERIFY(!QFileInfo::exists(test.places().bundle));
 }
 
 int main(int argc, char *argv[])
