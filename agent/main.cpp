@@ -13,6 +13,7 @@
 
 #include "agent/ConfigImport.h"
 #include "agent/RadioDiscovery.h"
+#include "agent/ScanJob.h"
 #include "agent/relay/RunRelay.h"
 #include "platform/Json.h"
 
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
         print(stdout, QString::fromUtf8(record));
         return 0;
     }
+
+    // The jobs a search dialog runs; they print JSON lines as they go.
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == u"--allow-public")) && args[0] == u"--scan")
+        return agent::runScan(args[1], args.size() == 3 ? agent::PublicRanges::Allow : agent::PublicRanges::Refuse);
 
     if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--import") {
         const agent::ImportResult result = agent::importConfiguration(args[1], args[3]);

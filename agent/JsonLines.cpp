@@ -1,0 +1,16 @@
+#include "agent/JsonLines.h"
+
+#include <mutex>
+
+namespace agent {
+
+void printJsonLine(const platform::JsonObject &object, std::FILE *stream)
+{
+    static std::mutex lock;
+    const QByteArray line = platform::writeJson(object, platform::JsonLayout::Compact).value_or(QByteArray("{}")) + '\n';
+    const std::lock_guard<std::mutex> held(lock);
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace agent
