@@ -12,6 +12,7 @@
 //       configuration at PATH on the local network until SIGTERM or SIGINT.
 
 #include "agent/ConfigImport.h"
+#include "agent/ListenJob.h"
 #include "agent/RadioDiscovery.h"
 #include "agent/ScanJob.h"
 #include "agent/relay/RunRelay.h"
@@ -70,6 +71,10 @@ int main(int argc, char *argv[])
     // The jobs a search dialog runs; they print JSON lines as they go.
     if ((args.size() == 2 || (args.size() == 3 && args[2] == u"--allow-public")) && args[0] == u"--scan")
         return agent::runScan(args[1], args.size() == 3 ? agent::PublicRanges::Allow : agent::PublicRanges::Refuse);
+    if (args.size() == 2 && args[0] == u"--listen")
+        return agent::runListen(args[1], std::nullopt);
+    if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--listen")
+        return agent::runListen(args[3], args[1]);
 
     if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--import") {
         const agent::ImportResult result = agent::importConfiguration(args[1], args[3]);
