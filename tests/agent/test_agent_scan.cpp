@@ -4,6 +4,7 @@
 // addresses nobody listens on). A third namespace holds a listener that counts
 // how many connections are open at once.
 
+#include "JobLines.h"
 #include "NetLab.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,9 @@
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
+
+using joblines::events;
+using joblines::objects;
 
 namespace {
 
@@ -34,24 +38,6 @@ struct Scan {
     QList<QJsonObject> lines; // every line that is a JSON object
     qint64 elapsedMs = 0;
 };
-
-QList<QJsonObject> objects(const QByteArray &output)
-{
-    QList<QJsonObject> lines;
-    for (const QByteArray &line : output.split('\n'))
-        if (const QJsonDocument json = QJsonDocument::fromJson(line); json.isObject())
-            lines << json.object();
-    return lines;
-}
-
-QList<QJsonObject> events(const QList<QJsonObject> &lines, const QString &event)
-{
-    QList<QJsonObject> found;
-    for (const QJsonObject &line : lines)
-        if (line.value(QStringLiteral("event")).toString() == event)
-            found << line;
-    return found;
-}
 
 // Accepts on 4992, never says a word, and keeps count of the connections open
 // at once. A connection the scanner has closed is taken off before a new one is
