@@ -7,6 +7,16 @@
 //   TarnwickPro --config PATH --import FILE
 //       Checks FILE and makes it the configuration at PATH, keeping a backup of
 //       the previous one in PATH's folder under backups/.
+//   TarnwickPro --scan RANGE [--allow-public]
+//       Asks every address of RANGE (10.8.0.0/24 or 10.8.0.1-10.8.0.254, at most
+//       1,024, private unless --allow-public) who it is, 64 at a time, and prints
+//       JSON lines: "scanning", one "radio" per radio found, one "tried" per
+//       address, and "done". A range it refuses gets one line and exit 1.
+//   TarnwickPro [--config PATH] --listen SECONDS
+//       Hears the radios' announcements on UDP 4992 beside other listeners for
+//       SECONDS (at most 10), then checks each radio of the configuration at the
+//       address it was announced with. JSON lines: "listening", one "heard" per
+//       sender and radio, one "radio" per configured radio with its verdict, "done".
 //   TarnwickPro --config PATH
 //       The background service: announces every enabled radio of the
 //       configuration at PATH on the local network until SIGTERM or SIGINT.
@@ -36,6 +46,8 @@ void print(std::FILE *stream, const QString &text)
 
 const char usageText[] = "Usage: TarnwickPro --discover ADDRESS\n"
                          "       TarnwickPro --config PATH --import FILE\n"
+                         "       TarnwickPro --scan RANGE [--allow-public]\n"
+                         "       TarnwickPro [--config PATH] --listen SECONDS\n"
                          "       TarnwickPro --config PATH";
 
 } // namespace
