@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace agent {
@@ -92,6 +93,9 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
 
     const QDeadlineTimer whole = timeouts.whole ? QDeadlineTimer(*timeouts.whole) : QDeadlineTimer(QDeadlineTimer::Forever);
     QTcpSocket socket;
+    // A radio is reached directly. A proxy from the desktop's settings would stand
+    // between us and its API, and asking for one costs a look-up per connection.
+    socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(endpoint->host, endpoint->port);
     const std::chrono::milliseconds connectBound = bounded(timeouts.connect, whole);
     if (!socket.waitForConnected(static_cast<int>(connectBound.count()))) {
