@@ -13,4 +13,14 @@ void printJsonLine(const platform::JsonObject &object, std::FILE *stream)
     std::fflush(stream);
 }
 
+QString boundedMessage(const QString &message)
+{
+    if (message.size() <= maxMessageChars)
+        return message;
+    qsizetype cut = maxMessageChars - 1;
+    if (message.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return message.left(cut) + u'…';
+}
+
 } // namespace agent

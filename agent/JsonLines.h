@@ -10,4 +10,9 @@ namespace agent {
 // reader sees each line as soon as it is printed. Safe from any thread.
 void printJsonLine(const platform::JsonObject &object, std::FILE *stream = stdout);
 
+// A message that may quote a peer (a radio's refusal), cut to a length a line
+// can carry a thousand times over: at most maxMessageChars characters, "…" after a cut.
+inline constexpr qsizetype maxMessageChars = 300;
+QString boundedMessage(const QString &message);
+
 } // namespace agent

@@ -165,7 +165,7 @@ platform::JsonObject check(const relay::RelayRadio &radio, const Listening &list
         answers = result.greeted;
         line.insert(QStringLiteral("answers"), answers);
         if (!answers)
-            line.insert(QStringLiteral("error"), result.error);
+            line.insert(QStringLiteral("error"), boundedMessage(result.error));
     }
     const DiscoveryVerdict verdict = discoveryVerdict(heard, answers);
     line.insert(QStringLiteral("verdict"), verdictWord(verdict.verdict));

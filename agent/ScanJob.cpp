@@ -74,7 +74,7 @@ int runScan(const QString &rangeText, PublicRanges publicRanges)
             { QStringLiteral("tried"), ++tried }, { QStringLiteral("total"), total } };
         if (result.outcome == DiscoveryOutcome::NotARadio) {
             progress.insert(QStringLiteral("greeted"), result.greeted);
-            progress.insert(QStringLiteral("error"), result.error);
+            progress.insert(QStringLiteral("error"), boundedMessage(result.error));
         }
         printJsonLine(progress);
     });

@@ -2,6 +2,7 @@
 
 #include "agent/Announcement.h"
 #include "agent/DiscoveryVerdict.h"
+#include "agent/JsonLines.h"
 #include "agent/relay/DiscoveryPacket.h"
 
 #include <QtEndian>
@@ -37,6 +38,8 @@ private slots:
     void readsAnnouncements();
     void ignoresOtherDatagrams_data();
     void ignoresOtherDatagrams();
+    void boundsMessages_data();
+    void boundsMessages();
 };
 
 void DiscoveryCheckTest::verdict_data()
@@ -109,6 +112,30 @@ void DiscoveryCheckTest::ignoresOtherDatagrams()
 {
     QFETCH(QByteArray, datagram);
     QVERIFY(!agent::parseAnnouncement(datagram));
+}
+
+void DiscoveryCheckTest::boundsMessages_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    const QString full(agent::maxMessageChars, u'x');
+    QTest::newRow("short") << "refused"
+                           << "refused";
+    QTest::newRow("exactly the bound") << full << full;
+    QTest::newRow("one beyond") << full + u'y' << QString(agent::maxMessageChars - 1, u'x') + u'…';
+    // U+1F4FB (radio) is two UTF-16 units; the cut falls between them.
+    const QString radio = QStringLiteral("\U0001F4FB");
+    QTest::newRow("never half a character") << QString(agent::maxMessageChars - 2, u'x') + radio + u'y'
+                                            << QString(agent::maxMessageChars - 2, u'x') + u'…';
+    QTest::newRow("a whole character kept") << QString(agent::maxMessageChars - 3, u'x') + radio + QStringLiteral("yy")
+                                            << QString(agent::maxMessageChars - 3, u'x') + radio + u'…';
+}
+
+void DiscoveryCheckTest::boundsMessages()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(agent::boundedMessage(message), expected);
 }
 
 QTEST_APPLESS_MAIN(DiscoveryCheckTest)
