@@ -221,6 +221,7 @@ void ListenTest::cleanup()
 
 bool ListenTest::startService()
 {
+    QFile::remove(m_folder.filePath(QStringLiteral("service-status.json"))); // an earlier row's
     m_service = std::make_unique<Child>();
     m_service->start(m_lab->execPrefix(kHost) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", m_config });
     // Announced once the status file says so.
