@@ -13,6 +13,13 @@ void printJsonLine(const platform::JsonObject &object, std::FILE *stream)
     std::fflush(stream);
 }
 
+void printMessageLine(const QString &message, std::FILE *stream)
+{
+    const QByteArray line = message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stream);
+    std::fflush(stream);
+}
+
 QString boundedMessage(const QString &message)
 {
     if (message.size() <= maxMessageChars)

@@ -31,8 +31,7 @@ constexpr int checkConnectionsAtOnce = 64;
 
 int refuse(const QString &message)
 {
-    const QByteArray line = message.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    printMessageLine(message);
     return 1;
 }
 

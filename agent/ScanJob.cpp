@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 
 namespace agent {
@@ -40,8 +39,7 @@ int runScan(const QString &rangeText, PublicRanges publicRanges)
 {
     const auto parsed = parseScanRange(rangeText, publicRanges);
     if (const auto *problem = std::get_if<RangeProblem>(&parsed)) {
-        const QByteArray line = problem->message.toUtf8() + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        printMessageLine(problem->message);
         return 1;
     }
     endAtOnceOnTerminationSignals();
