@@ -129,6 +129,7 @@ void ScanTest::initTestCase()
     }
     // host 10.66.1.1 --- 10.66.1.2 radios: 10.66.0.0/24 (radios .10 .20 .30, .1-.127 swallowed, .128-.254 refused),
     //                                      10.66.2.0/24 all swallowed, 10.66.3.0/24 all refused
+    // host itself: 10.66.6.0/24 unreachable
     // host 10.66.5.1 --- 10.66.5.2 counter: 10.66.4.0/24 and 198.51.100.0/24 all accepted by one listener
     const QList<std::pair<QString, QStringList>> steps {
         { kHost, { "link", "add", "radios", "type", "veth", "peer", "name", "host", "netns", m_lab->name(kRadios) } },
@@ -144,6 +145,7 @@ void ScanTest::initTestCase()
         { kHost, { "route", "add", "10.66.0.0/22", "via", "10.66.1.2" } },
         { kHost, { "route", "add", "10.66.4.0/24", "via", "10.66.5.2" } },
         { kHost, { "route", "add", "198.51.100.0/24", "via", "10.66.5.2" } },
+        { kHost, { "route", "add", "unreachable", "10.66.6.0/24" } },
         { kRadios, { "addr", "add", "10.66.0.10/32", "dev", "lo" } },
         { kRadios, { "addr", "add", "10.66.0.20/32", "dev", "lo" } },
         { kRadios, { "addr", "add", "10.66.0.30/32", "dev", "lo" } },
@@ -271,6 +273,8 @@ void ScanTest::endsWithinItsBounds_data()
                                      << "noAnswer" << 5000;
     QTest::newRow("every host refuses") << "10.66.3.0/24"
                                         << "refused" << 1000;
+    QTest::newRow("the network says no") << "10.66.6.0/24"
+                                         << "unreachable" << 1000;
 }
 
 void ScanTest::endsWithinItsBounds()
