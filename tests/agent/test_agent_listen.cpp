@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -128,11 +129,13 @@ private slots:
     void checksEachConfiguredRadio_data();
     void checksEachConfiguredRadio();
     void keepsItsOutputBounded();
+    void endsAtOnceOnASignal();
     void refusesWhatItCannotDo_data();
     void refusesWhatItCannotDo();
 
 private:
-    Job run(const QString &role, const QStringList &args, const std::function<void(const QByteArray &)> &meanwhile = {});
+    Job run(
+        const QString &role, const QStringList &args, const std::function<void(const QByteArray &, QProcess &)> &meanwhile = {});
     bool startService();
     QByteArray datagram(const QByteArray &payload) const { return relay::encodeDiscoveryPacket(payload, 0, 0); }
 
@@ -234,7 +237,8 @@ bool ListenTest::startService()
 }
 
 // Runs a job in a role's namespace; `meanwhile` sees its output as it comes, on the test's event loop.
-Job ListenTest::run(const QString &role, const QStringList &args, const std::function<void(const QByteArray &)> &meanwhile)
+Job ListenTest::run(
+    const QString &role, const QStringList &args, const std::function<void(const QByteArray &, QProcess &)> &meanwhile)
 {
     Job job;
     QProcess process;
@@ -242,7 +246,7 @@ Job ListenTest::run(const QString &role, const QStringList &args, const std::fun
     connect(&process, &QProcess::readyRead, &process, [&] {
         job.output += process.readAll();
         if (meanwhile)
-            meanwhile(job.output);
+            meanwhile(job.output, process);
     });
     const QStringList command = m_lab->execPrefix(role) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN) } + args;
     QElapsedTimer clock;
@@ -371,7 +375,7 @@ void ListenTest::keepsItsOutputBounded()
             }
         }
     });
-    const Job job = run(kUser, { "--listen", "3" }, [&](const QByteArray &output) {
+    const Job job = run(kUser, { "--listen", "3" }, [&](const QByteArray &output, QProcess &) {
         if (!sender.isActive() && next == 0 && output.contains("\"listening\""))
             sender.start(5);
     });
@@ -387,6 +391,22 @@ void ListenTest::keepsItsOutputBounded()
     QCOMPARE(done.value(QStringLiteral("ignored")).toInt(), 20);
     QCOMPARE(done.value(QStringLiteral("radios")).toInt(), 0);
     QVERIFY(!job.output.contains("serial\":\"big"));
+}
+
+void ListenTest::endsAtOnceOnASignal()
+{
+    QElapsedTimer sinceSignal;
+    const Job job = run(kUser, { "--config", m_config, "--listen", "10" }, [&](const QByteArray &output, QProcess &process) {
+        if (!sinceSignal.isValid() && output.contains("\"listening\"")) {
+            sinceSignal.start();
+            ::kill(pid_t(process.processId()), SIGTERM); // ip netns exec became the job
+        }
+    });
+    QVERIFY(job.finished);
+    QVERIFY(sinceSignal.isValid());
+    QCOMPARE(job.exitCode, -1); // died of the signal
+    QVERIFY2(sinceSignal.elapsed() < 500, qPrintable(QString::number(sinceSignal.elapsed())));
+    QVERIFY(events(job.lines, QStringLiteral("done")).isEmpty());
 }
 
 void ListenTest::refusesWhatItCannotDo_data()

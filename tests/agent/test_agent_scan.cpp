@@ -116,6 +116,8 @@ private:
     QString m_skip;
     QProcess m_radios;
     QByteArray m_radiosOutput;
+    QProcess m_refusingRadio; // greets, then declines "info"
+    QByteArray m_refusingRadioOutput;
     std::unique_ptr<ConnectionCounter> m_counter;
 };
 
@@ -127,7 +129,8 @@ void ScanTest::initTestCase()
         m_skip = QStringLiteral("cannot make network namespaces here (run as root): ") + error;
         return;
     }
-    // host 10.66.1.1 --- 10.66.1.2 radios: 10.66.0.0/24 (radios .10 .20 .30, .1-.127 swallowed, .128-.254 refused),
+    // host 10.66.1.1 --- 10.66.1.2 radios: 10.66.0.0/24 (radios .10 .20 .30, one that declines info .40,
+    //                                      .1-.127 swallowed, .128-.254 refused),
     //                                      10.66.2.0/24 all swallowed, 10.66.3.0/24 all refused
     // host itself: 10.66.6.0/24 unreachable
     // host 10.66.5.1 --- 10.66.5.2 counter: 10.66.4.0/24 and 198.51.100.0/24 all accepted by one listener
@@ -149,6 +152,7 @@ void ScanTest::initTestCase()
         { kRadios, { "addr", "add", "10.66.0.10/32", "dev", "lo" } },
         { kRadios, { "addr", "add", "10.66.0.20/32", "dev", "lo" } },
         { kRadios, { "addr", "add", "10.66.0.30/32", "dev", "lo" } },
+        { kRadios, { "addr", "add", "10.66.0.40/32", "dev", "lo" } },
         { kRadios, { "route", "add", "blackhole", "10.66.0.0/25" } },
         { kRadios, { "route", "add", "local", "10.66.0.128/25", "dev", "lo" } },
         { kRadios, { "route", "add", "blackhole", "10.66.2.0/24" } },
@@ -165,6 +169,12 @@ void ScanTest::initTestCase()
     connect(&m_radios, &QProcess::readyReadStandardOutput, this, [this] { m_radiosOutput += m_radios.readAllStandardOutput(); });
     m_radios.start(command.first(), command.mid(1));
     QTRY_VERIFY_WITH_TIMEOUT(m_radiosOutput.count("listening on") == 3, kLong);
+    const QStringList refusing = m_lab->execPrefix(kRadios)
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", "10.66.0.40:4992", "--mode", "info-error" };
+    connect(&m_refusingRadio, &QProcess::readyReadStandardOutput, this,
+        [this] { m_refusingRadioOutput += m_refusingRadio.readAllStandardOutput(); });
+    m_refusingRadio.start(refusing.first(), refusing.mid(1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_refusingRadioOutput.contains("listening on"), kLong);
 
     m_counter = std::make_unique<ConnectionCounter>();
     bool listening = false;
@@ -174,8 +184,10 @@ void ScanTest::initTestCase()
 
 void ScanTest::cleanupTestCase()
 {
-    m_radios.terminate();
-    m_radios.waitForFinished(5000);
+    for (QProcess *simulator : { &m_radios, &m_refusingRadio }) {
+        simulator->terminate();
+        simulator->waitForFinished(5000);
+    }
     m_counter.reset();
     m_lab.reset();
 }
@@ -251,15 +263,20 @@ void ScanTest::findsTheRadiosOfARange()
         addresses << address;
         const int host = address.section(u'.', 3).toInt();
         const QString expected = found.contains(address) ? QStringLiteral("radio")
+            : host == 40                                 ? QStringLiteral("notARadio")
             : host < 128                                 ? QStringLiteral("noAnswer")
                                                          : QStringLiteral("refused");
         QCOMPARE(tried[i].value(QStringLiteral("outcome")).toString(), expected);
+        if (host == 40) {
+            QCOMPARE(tried[i].value(QStringLiteral("greeted")), QJsonValue(true));
+            QVERIFY(tried[i].value(QStringLiteral("error")).toString().startsWith(u"The radio at 10.66.0.40 refused to report"));
+        }
     }
     QCOMPARE(addresses.size(), 254);
 
     QCOMPARE(run.lines.last(),
         (QJsonObject { { "event", "done" }, { "range", "10.66.0.0/24" }, { "tried", 254 }, { "total", 254 }, { "found", 3 },
-            { "refused", 127 }, { "noAnswer", 124 }, { "unreachable", 0 }, { "notARadio", 0 },
+            { "refused", 127 }, { "noAnswer", 123 }, { "unreachable", 0 }, { "notARadio", 1 },
             { "elapsedMs", run.lines.last().value(QStringLiteral("elapsedMs")) } }));
     QVERIFY(run.lines.last().value(QStringLiteral("elapsedMs")).toInt() <= run.elapsedMs);
 }
