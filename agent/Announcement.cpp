@@ -45,7 +45,9 @@ std::optional<Announcement> parseAnnouncement(QByteArrayView datagram)
         const qsizetype equals = pair.indexOf('=');
         if (equals <= 0)
             continue; // a stray blank, or a word that is no field
-        announcement.fields.append({ QString::fromUtf8(pair.first(equals)), QString::fromUtf8(pair.sliced(equals + 1)) });
+        // Radios write a blank inside a value (a station's name) as 0x7F.
+        const QString value = QString::fromUtf8(pair.sliced(equals + 1)).replace(QChar(0x7F), u' ');
+        announcement.fields.append({ QString::fromUtf8(pair.first(equals)), value });
     }
     if (announcement.fields.isEmpty())
         return std::nullopt;

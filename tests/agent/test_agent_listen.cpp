@@ -2,10 +2,10 @@
 // that runs the service, and behind a routed VPN link the radios. A radio on
 // the LAN announces itself, as a radio that needs no relay does.
 
+#include "AnnouncementPacket.h"
 #include "DiscoveryListener.h"
 #include "JobLines.h"
 #include "NetLab.h"
-#include "agent/relay/DiscoveryPacket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -137,7 +137,7 @@ private:
     Job run(
         const QString &role, const QStringList &args, const std::function<void(const QByteArray &, QProcess &)> &meanwhile = {});
     bool startService();
-    QByteArray datagram(const QByteArray &payload) const { return relay::encodeDiscoveryPacket(payload, 0, 0); }
+    static QByteArray datagram(const QByteArray &payload) { return announcementpacket::datagram(payload); }
 
     std::unique_ptr<NetLab> m_lab;
     QString m_skip;

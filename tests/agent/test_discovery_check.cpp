@@ -1,9 +1,9 @@
 // How the listen job reads what it hears, and the sentence it gives each radio.
 
+#include "AnnouncementPacket.h"
 #include "agent/Announcement.h"
 #include "agent/DiscoveryVerdict.h"
 #include "agent/JsonLines.h"
-#include "agent/relay/DiscoveryPacket.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -18,7 +18,7 @@ namespace {
 
 QByteArray packet(const QByteArray &payload)
 {
-    return relay::encodeDiscoveryPacket(payload, 3, 1700000000);
+    return announcementpacket::datagram(payload);
 }
 
 QByteArray withWord(QByteArray datagram, int index, quint32 value)
@@ -83,10 +83,12 @@ void DiscoveryCheckTest::readsAnnouncements()
 {
     // Padding, a doubled blank and a value with '=' in it, as they come.
     const auto announcement = agent::parseAnnouncement(
-        packet("model=FLEX-6600 serial=1234-5678  ip=10.8.0.5 port=4992 nickname=A=B inuse_host= status=Available"));
+        packet("model=FLEX-6600 serial=1234-5678  ip=10.8.0.5 port=4992 nickname=A=B inuse_host= status=Available "
+               "gui_client_stations=Shack\x7fPC"));
     QVERIFY(announcement);
     const QList<std::pair<QString, QString>> expected { { "model", "FLEX-6600" }, { "serial", "1234-5678" }, { "ip", "10.8.0.5" },
-        { "port", "4992" }, { "nickname", "A=B" }, { "inuse_host", "" }, { "status", "Available" } };
+        { "port", "4992" }, { "nickname", "A=B" }, { "inuse_host", "" }, { "status", "Available" },
+        { "gui_client_stations", "Shack PC" } };
     QCOMPARE(announcement->fields, expected);
     QCOMPARE(announcement->value("ip"), QStringLiteral("10.8.0.5"));
     QCOMPARE(announcement->value("callsign"), QString());
