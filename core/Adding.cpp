@@ -44,4 +44,36 @@ Outcome withRadio(const QString &snapshot, const QString &address, const probe::
     return document;
 }
 
+bool listed(const QList<platform::JsonObject> &entries, const platform::JsonObject &found)
+{
+    const QString address = document::textMember(found, document::key::ipAddress).value_or(QString());
+    return std::any_of(
+        entries.cbegin(), entries.cend(), [&](const platform::JsonObject &entry) { return sameRadio(entry, address, found); });
+}
+
+Outcome withRadios(const QString &snapshot, const QList<platform::JsonObject> &found)
+{
+    const auto parsed = platform::parseJson(snapshot.toUtf8());
+    if (const auto *error = std::get_if<platform::Error>(&parsed))
+        return *error;
+    const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
+    std::optional<QList<platform::JsonObject>> radios = document::usableRadios(value);
+    if (!radios)
+        return platform::Error::message(QStringLiteral("Invalid configuration"));
+
+    platform::JsonObject document = value.toObject();
+    platform::JsonArray array = document.value(document::key::radios).toArray();
+    const qsizetype before = array.size();
+    for (const platform::JsonObject &radio : found) {
+        if (listed(*radios, radio))
+            continue;
+        radios->append(radio); // a radio answering at two addresses is added once
+        array.append(radio);
+    }
+    if (array.size() == before)
+        return AlreadyListed {};
+    document.insert(document::key::radios, array);
+    return document;
+}
+
 } // namespace adding

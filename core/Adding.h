@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/Json.h"
 
+#include <QList>
 #include <QString>
 #include <variant>
 
@@ -23,5 +24,13 @@ struct AlreadyListed {
 using Outcome = std::variant<platform::JsonObject, AlreadyListed, platform::Error>;
 
 Outcome withRadio(const QString &snapshot, const QString &address, const probe::Outcome &probed);
+
+// Whether a radio found by a search, at the address it reports, already stands in the entries.
+bool listed(const QList<platform::JsonObject> &entries, const platform::JsonObject &found);
+
+// The document to write, the snapshot's with the found radios after its last, in their order, each
+// unchanged; a radio already listed, or found twice, is added once or not at all. AlreadyListed when
+// none is new.
+Outcome withRadios(const QString &snapshot, const QList<platform::JsonObject> &found);
 
 } // namespace adding

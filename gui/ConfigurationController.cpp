@@ -6,11 +6,14 @@
 #include "core/IdentityCheck.h"
 #include "core/Probe.h"
 #include "core/Rewrite.h"
+#include "core/SearchRanges.h"
 #include "gui/OperationGate.h"
 #include "gui/StatusReport.h"
 #include "gui/dialog/Dialogs.h"
+#include "gui/search/FindRadiosDialog.h"
 #include "platform/Background.h"
 #include "platform/Files.h"
+#include "platform/NetworkInterfaces.h"
 #include "platform/Text.h"
 
 #include <QFileDevice>
@@ -166,9 +169,14 @@ void ConfigurationController::addRadio()
         return;
     QLineEdit field;
     field.setPlaceholderText(QStringLiteral("Radio IPv4 address"));
-    if (!m_dialogs.ask(QStringLiteral("Add Radio"),
-            QStringLiteral("Connect your VPN and enter the radio\u2019s IP address. Its details will be read automatically."), {},
-            true, &field))
+    const Dialogs::Answer answer = m_dialogs.prompt(QStringLiteral("Add Radio"),
+        QStringLiteral("Connect your VPN and enter the radio\u2019s IP address. Its details will be read automatically."), &field,
+        QStringLiteral("Find Radios\u2026"));
+    if (answer == Dialogs::Answer::Suggestion) {
+        findRadios();
+        return;
+    }
+    if (answer != Dialogs::Answer::Ok)
         return;
     if (!m_gate.tryClose())
         return;
@@ -197,6 +205,34 @@ void ConfigurationController::addRadio()
             }
             emit discoveryFinished();
         });
+}
+
+void ConfigurationController::findRadios()
+{
+    if (m_gate.isClosed())
+        return;
+    const QString snapshot = m_draft;
+    FindRadiosDialog dialog(m_places.resource(QStringLiteral("TarnwickPro")),
+        search::suggestedRanges(platform::networkInterfaces(m_places.routeTable)), m_radios, m_dialogs, m_dialogs.owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<platform::JsonObject> chosen = dialog.chosenRadios();
+    if (chosen.isEmpty() || m_gate.isClosed())
+        return;
+    if (!platform::sameText(m_draft, snapshot)) {
+        m_dialogs.alert(QStringLiteral("The draft changed. Please discover again."));
+        return;
+    }
+    const adding::Outcome outcome = adding::withRadios(snapshot, chosen);
+    if (std::holds_alternative<adding::AlreadyListed>(outcome)) {
+        m_dialogs.alert(QStringLiteral("These radios are already in the configuration."));
+    } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+        m_dialogs.alert(error->localizedDescription());
+        m_status.setText(QStringLiteral("Discovery failed; no entry was added."));
+    } else {
+        writeDocument(std::get<platform::JsonObject>(outcome)); // one rewrite for every radio chosen
+        save();
+    }
 }
 
 void ConfigurationController::importConfig()

@@ -38,6 +38,8 @@ public slots:
     void emptyConfig();
     void save();
     void addRadio();
+    // Looks for radios in a range behind the VPN, and adds those the user checks in one save.
+    void findRadios();
     void importConfig();
     // The edits of one radio, by its row in the list; each is saved at once.
     void setRadioEnabled(int row, bool enabled);

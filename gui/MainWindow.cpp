@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QUrl>
@@ -105,6 +106,7 @@ MainWindow::MainWindow(ConfigurationController &configuration, ServiceController
     if (menuBar)
         setMenuBar(menuBar);
     build();
+    addRadiosMenu();
 
     connect(&configuration, &ConfigurationController::radiosChanged, this, &MainWindow::showRadios);
     connect(&service, &ServiceController::stateChanged, this, &MainWindow::showServiceState);
@@ -245,6 +247,15 @@ void MainWindow::build()
     resize(960, 620 + menuHeight);
 }
 
+void MainWindow::addRadiosMenu()
+{
+    QMenu *radios = QMainWindow::menuBar()->addMenu(QStringLiteral("Radios"));
+    m_operationActions = {
+        radios->addAction(QStringLiteral("Add Radio\u2026"), &m_configuration, &ConfigurationController::addRadio),
+        radios->addAction(QStringLiteral("Find Radios\u2026"), &m_configuration, &ConfigurationController::findRadios),
+    };
+}
+
 int MainWindow::selectedRow() const
 {
     // The row as the list last saw it selected: the radios change before the list is refreshed,
@@ -304,6 +315,8 @@ void MainWindow::followGate()
 {
     const bool open = !m_gate.isClosed();
     for (QPushButton *action : std::as_const(m_operationButtons))
+        action->setEnabled(open);
+    for (QAction *action : std::as_const(m_operationActions))
         action->setEnabled(open);
     showSelectedRadio();
 }

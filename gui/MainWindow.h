@@ -7,6 +7,7 @@
 class ConfigurationController;
 class ElidingLabel;
 class OperationGate;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QListView;
@@ -42,6 +43,7 @@ private slots:
 
 private:
     void build();
+    void addRadiosMenu();
 
     ConfigurationController &m_configuration;
     ServiceController &m_service;
@@ -55,6 +57,7 @@ private:
     QCheckBox *m_includeCheckBox = nullptr;
     QPushButton *m_removeRadioButton = nullptr;
     QList<QPushButton *> m_operationButtons; // start an operation: inert while the gate is closed
+    QList<QAction *> m_operationActions; // the same, in the menus
     QPushButton *m_reloadButton = nullptr; // inert only while a wait holds the window
     QLabel *m_serviceState = nullptr;
     QLabel *m_serviceStartup = nullptr;

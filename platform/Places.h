@@ -38,6 +38,7 @@ struct Places {
     QString launchAgentsFolder; // launchd per-user agents
     QString systemdUserFolder; // systemd per-user units
     QString packageFiles; // Linux only: dpkg's list of what the package installed; empty on macOS
+    QString routeTable; // Linux only: the kernel's IPv4 routes; empty on macOS, where none are read
 
     QString launchctl = QStringLiteral("/bin/launchctl");
     QString systemctl = QStringLiteral("/usr/bin/systemctl");

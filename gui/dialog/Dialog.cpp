@@ -37,7 +37,8 @@ void placeScrolling(DialogText *label, const QRect &frame, QWidget *panel)
 
 } // namespace
 
-DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent)
+DialogPanel::DialogPanel(
+    const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent, const QString &suggestion)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("dialogPanel"));
@@ -69,6 +70,18 @@ DialogPanel::DialogPanel(const DialogLayout &layout, const QString &iconPath, QL
         input->setGeometry(*layout.input);
         input->show();
         input->setFocus();
+    }
+
+    if (layout.suggestion && !suggestion.isEmpty()) {
+        m_suggestion = new QPushButton(suggestion, this);
+        m_suggestion->setObjectName(QStringLiteral("dialogSuggestion"));
+        m_suggestion->setFlat(true);
+        m_suggestion->setAutoDefault(false);
+        m_suggestion->setCursor(Qt::PointingHandCursor);
+        m_suggestion->setFont(styles::systemFont(12));
+        const int width = std::min(layout.suggestion->width(), m_suggestion->sizeHint().width());
+        m_suggestion->setGeometry(QRect(layout.suggestion->x(), layout.suggestion->y(), width, layout.suggestion->height()));
+        connect(m_suggestion, &QPushButton::clicked, this, [this] { done(2); });
     }
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -115,9 +128,27 @@ Dialogs::Dialogs(QString iconPath)
 
 bool Dialogs::ask(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input) const
 {
-    const DialogLayout layout = DialogLayout::compute(title, detail, question, cancel, input != nullptr);
+    return run(title, detail, question, cancel, input, {}) == 1;
+}
+
+Dialogs::Answer Dialogs::prompt(const QString &title, const QString &detail, QLineEdit *input, const QString &suggestion) const
+{
+    switch (run(title, detail, {}, true, input, suggestion)) {
+    case 1:
+        return Answer::Ok;
+    case 2:
+        return Answer::Suggestion;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+int Dialogs::run(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input,
+    const QString &suggestion) const
+{
+    const DialogLayout layout = DialogLayout::compute(title, detail, question, cancel, input != nullptr, !suggestion.isEmpty());
     QWidget *const owner = input ? input->parentWidget() : nullptr;
-    DialogPanel panel(layout, m_iconPath, input, m_owner);
+    DialogPanel panel(layout, m_iconPath, input, m_owner, suggestion);
     if (m_owner) {
         const QRectF frame = m_owner->frameGeometry();
         panel.move(int(std::lround(frame.center().x() - DialogLayout::width / 2.0)),
@@ -127,7 +158,7 @@ bool Dialogs::ask(const QString &title, const QString &detail, const QString &qu
     panel.hide();
     if (input)
         input->setParent(owner); // the caller's field outlives the panel, with its text
-    return response == 1;
+    return response;
 }
 
 void Dialogs::alert(const QString &title) const

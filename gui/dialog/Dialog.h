@@ -12,10 +12,13 @@ class QPushButton;
 class DialogPanel : public QDialog {
     Q_OBJECT
 public:
-    DialogPanel(const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent);
+    // The answers: 0 for Cancel, 1 for OK, 2 for the suggestion.
+    DialogPanel(
+        const DialogLayout &layout, const QString &iconPath, QLineEdit *input, QWidget *parent, const QString &suggestion = {});
 
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *suggestionButton() const { return m_suggestion; }
 
 public slots:
     void acceptDialog() { done(1); }
@@ -28,4 +31,5 @@ protected:
 private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
+    QPushButton *m_suggestion = nullptr;
 };

@@ -28,12 +28,12 @@ int DialogLayout::labelHeight(const QString &text, int size, bool semibold)
 }
 
 DialogLayout DialogLayout::compute(
-    const QString &title, const QString &detail, const QString &question, bool withCancel, bool hasInput)
+    const QString &title, const QString &detail, const QString &question, bool withCancel, bool hasInput, bool hasSuggestion)
 {
     DialogLayout layout;
     struct Item {
         int height;
-        int text; // index into texts, or -1 for the input field
+        int text; // index into texts, -1 for the input field, -2 for the suggestion
     };
     QList<Item> stacked;
     const struct {
@@ -53,6 +53,8 @@ DialogLayout DialogLayout::compute(
     }
     if (hasInput)
         stacked.append({ 26, -1 });
+    if (hasSuggestion)
+        stacked.append({ suggestionHeight, -2 });
 
     int H = 156;
     for (const Item &item : stacked)
@@ -65,8 +67,10 @@ DialogLayout DialogLayout::compute(
         y -= item.height;
         if (item.text >= 0)
             layout.texts[item.text].frame = fromBottomLeft(H, 32, y, 396, item.height);
-        else
+        else if (item.text == -1)
             layout.input = fromBottomLeft(H, 48, y, 364, 26);
+        else
+            layout.suggestion = fromBottomLeft(H, 48, y, 364, suggestionHeight);
         y -= 12;
     }
 

@@ -19,11 +19,14 @@ struct DialogLayout {
     QRect icon;
     QList<Text> texts;
     std::optional<QRect> input;
+    std::optional<QRect> suggestion; // under the input: another way to the same end
     QRect ok;
     std::optional<QRect> cancel;
 
     static constexpr int width = 460;
-    static DialogLayout compute(const QString &title, const QString &detail, const QString &question, bool cancel, bool hasInput);
+    static DialogLayout compute(const QString &title, const QString &detail, const QString &question, bool cancel, bool hasInput,
+        bool hasSuggestion = false);
+    static constexpr int suggestionHeight = 22;
     static constexpr int measureHeight = 1000;
     // The measured height of a wrapping label: the text within 388 points and at most 1000, rounded
     // up, plus 10.

@@ -21,7 +21,15 @@ public:
         QLineEdit *input = nullptr) const;
     void alert(const QString &title) const;
 
+    enum class Answer { Cancel, Ok, Suggestion };
+    // A prompt with Cancel and, under its field, a suggestion: another way to the same end,
+    // chosen in place of OK.
+    Answer prompt(const QString &title, const QString &detail, QLineEdit *input, const QString &suggestion) const;
+
 private:
+    int run(const QString &title, const QString &detail, const QString &question, bool cancel, QLineEdit *input,
+        const QString &suggestion) const;
+
     QString m_iconPath;
     QPointer<QWidget> m_owner;
 };

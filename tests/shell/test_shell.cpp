@@ -226,6 +226,7 @@ void ShellTest::menusHoldTheirItemsInOrder()
             { { "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z) }, { "Cut", QKeySequence(Qt::CTRL | Qt::Key_X) },
                 { "Copy", QKeySequence(Qt::CTRL | Qt::Key_C) }, { "Paste", QKeySequence(Qt::CTRL | Qt::Key_V) },
                 { "Select All", QKeySequence(Qt::CTRL | Qt::Key_A) } } },
+        { "Radios", { { "Add Radio\u2026", QKeySequence() }, { "Find Radios\u2026", QKeySequence() } } },
     };
     const QList<QAction *> menus = delegate.window()->menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());
