@@ -43,7 +43,7 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
 
     QCOMPARE(test.serviceManager->calls().size(), 3); // every label; the order and words are the status check's tests'
     QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Running"));
-    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), styles::systemGreen());
+    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), QColor(40, 205, 65)); // the light appearance's green
     QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));
     QVERIFY(serviceButton(delegate)->active());
     QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
