@@ -3,6 +3,7 @@
 // simulated radios. Nothing here reaches the machine's real interfaces.
 
 #include "DiscoveryListener.h"
+#include "FakeRadio.h"
 #include "NetLab.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -118,6 +120,10 @@ private slots:
     void announcesEnabledRadiosToTheUsersNetworkOnly();
     void withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain();
     void takesUpConfigurationChangesAndRefusesBrokenOnes();
+    void noRadioStallsTheOthersWhateverItSends();
+    void boundsEveryValueAndTheDatagram_data();
+    void boundsEveryValueAndTheDatagram();
+    void aFailedSendIsLoggedOnceAndShown();
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
@@ -380,6 +386,141 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGINT, &elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto healthy = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Healthy"));
+    FakeRadio flooding;
+    flooding.info = "model=\"FLEX-6600\",chassis_serial=\"" + kSerialA.toLatin1() + "\",name=\"Flood\",callsign=\"N0CALL\"";
+    QTimer stream;
+    int next = 0;
+    flooding.onClientsSubscribed = [&](QTcpSocket &socket) {
+        // 20,000 clients at once, then 10,000 lines a second of clients coming and going.
+        socket.write(FakeRadio::clientLines(0, 20000));
+        next = 20000;
+        QObject::connect(&stream, &QTimer::timeout, &socket, [&next, &socket] {
+            socket.write(FakeRadio::disconnectLines(next - 20000, 100) + FakeRadio::clientLines(next, 100));
+            next += 100;
+        });
+        stream.start(20);
+    };
+    QVERIFY(flooding.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
+    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(next > 20000 && !user.forSerial(kSerialA).isEmpty() && !user.forSerial(kSerialB).isEmpty(), kLong);
+
+    // While the stream runs, the healthy radio keeps its interval.
+    const qsizetype seen = user.forSerial(kSerialB).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 6000);
+    const QList<Received> healthyPackets = user.forSerial(kSerialB).mid(seen);
+    QVERIFY2(qAbs(medianGapMs(healthyPackets) - 300) <= 60, qPrintable(QString::number(medianGapMs(healthyPackets))));
+    QCOMPARE(reported(m_status, "10.77.2.3"), QStringLiteral("announced"));
+    QCOMPARE(reported(m_status, "10.77.2.2"), QStringLiteral("announced"));
+
+    const qsizetype floodSeen = user.forSerial(kSerialA).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= floodSeen + 3, 6000);
+    const Received last = user.forSerial(kSerialA).last();
+    QVERIFY2(last.bytes.size() <= 1400, qPrintable(QString::number(last.bytes.size())));
+    const DecodedPacket packet = *decodePacket(last.bytes);
+    const qsizetype listed = packet.values.value("gui_client_handles").split(u',', Qt::SkipEmptyParts).size();
+    QVERIFY2(listed >= 1 && listed <= 8, qPrintable(QString::number(listed)));
+
+    qint64 elapsed = 0;
+    QVERIFY(stopService(SIGTERM, &elapsed));
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void RelayNetworkTest::boundsEveryValueAndTheDatagram_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("1,000 characters: would fragment") << 1000;
+    QTest::newRow("40,000 characters: beyond what one datagram can carry") << 40000;
+}
+
+void RelayNetworkTest::boundsEveryValueAndTheDatagram()
+{
+    QFETCH(int, length);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const QByteArray longText(length, 'x');
+    FakeRadio outsize;
+    // One outsize value to a line, as a radio's lines are far shorter than what the service takes.
+    outsize.info = "model=\"FLEX-6600\",chassis_serial=\"" + kSerialA.toLatin1() + "\",name=\"" + longText + "\"";
+    outsize.onClientsSubscribed = [&](QTcpSocket &socket) {
+        socket.write(QByteArray("S") + FakeRadio::kHandle + "|radio callsign=" + longText + '\n');
+        for (int i = 0; i < 8; ++i)
+            socket.write(FakeRadio::clientLines(i, 1, longText));
+    };
+    QVERIFY(outsize.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
+    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true) }));
+
+    // Sent, whole, within a VPN's MTU, with every field a client needs.
+    const auto withClients = [&] {
+        const QList<Received> packets = user.forSerial(kSerialA);
+        return !packets.isEmpty() && decodePacket(packets.last().bytes)->values.value("status") == u"In_Use";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(withClients(), kLong);
+    const Received last = user.forSerial(kSerialA).last();
+    QVERIFY2(last.bytes.size() <= 1400, qPrintable(QString::number(last.bytes.size())));
+    const DecodedPacket packet = *decodePacket(last.bytes);
+    QCOMPARE(packet.keys.mid(0, 9),
+        QStringList(
+            { "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
+    QCOMPARE(packet.values.value("nickname"), QString(64, u'x'));
+    QCOMPARE(packet.values.value("callsign"), QString(64, u'x'));
+    QCOMPARE(packet.values.value("serial"), kSerialA);
+    QCOMPARE(packet.values.value("ip"), QStringLiteral("10.77.2.2"));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+}
+
+void RelayNetworkTest::aFailedSendIsLoggedOnceAndShown()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Behind A Wall"));
+    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+
+    // The host refuses to route to the LAN's broadcast address: every send fails.
+    struct Rules {
+        const NetLab &lab;
+        bool run(const QStringList &args) const
+        {
+            QString error;
+            const bool ok = lab.ip(kHost, args, &error);
+            if (!ok)
+                qWarning().noquote() << error;
+            return ok;
+        }
+        ~Rules()
+        {
+            run({ "rule", "del", "pref", "10" });
+            run({ "rule", "add", "pref", "0", "lookup", "local" });
+            run({ "rule", "del", "pref", "100" });
+        }
+    } rules { *m_lab };
+    const qsizetype logBefore = m_service->err().size();
+    QVERIFY(rules.run({ "rule", "add", "pref", "100", "lookup", "local" }));
+    QVERIFY(rules.run({ "rule", "del", "pref", "0" }));
+    QVERIFY(rules.run({ "rule", "add", "pref", "10", "to", "10.77.1.255", "prohibit" }));
+
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("not announced"), kLong);
+    const QString why = reported(m_status, "10.77.2.2", "lastError");
+    QVERIFY2(why.startsWith("sending to 10.77.1.255 failed: "), qPrintable(why));
+    const qsizetype seen = user.forSerial(kSerialA).size();
+    QTest::qWait(1000); // five rounds, each failing the same way
+    QCOMPARE(user.forSerial(kSerialA).size(), seen);
+    const QByteArray log = m_service->err().mid(logBefore);
+    QCOMPARE(log.count("sending to 10.77.1.255 failed"), 1);
+    QCOMPARE(log.count("not announced"), 1);
+
+    QVERIFY(rules.run({ "rule", "del", "pref", "10" }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() > seen, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.2", "lastError"), QString());
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)

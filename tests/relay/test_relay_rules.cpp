@@ -39,6 +39,8 @@ private slots:
     void packetLayout();
     void payloadValues_data();
     void payloadValues();
+    void payloadLeavesOutOptionalFieldsFirst_data();
+    void payloadLeavesOutOptionalFieldsFirst();
     void broadcastTargetsOnlyOnBroadcastLinks_data();
     void broadcastTargetsOnlyOnBroadcastLinks();
     void backoffGrowsToThirtySecondsAndResets();
@@ -71,14 +73,17 @@ void RelayRulesTest::packetLayout()
     QFETCH(unsigned, count);
     QFETCH(int, padding);
     QFETCH(unsigned, countField);
-    const QByteArray packet = encodeDiscoveryPacket(payload, count, 0x6B2528FB);
+    const QByteArray packet = encodeDiscoveryPacket(payload, count);
+    QByteArray reused = encodeDiscoveryPacket(payload, 9);
+    setPacketCount(reused, count);
+    QCOMPARE(reused, packet); // one encoding serves every send
     QCOMPARE(packet.size(), 28 + payload.size() + padding);
     const quint32 words = static_cast<quint32>(packet.size() / 4);
     QCOMPARE(word(packet, 0), 0x38D00000u | countField << 16 | words);
     QCOMPARE(word(packet, 1), 0x00000800u);
     QCOMPARE(word(packet, 2), 0x001C2Du);
     QCOMPARE(word(packet, 3), 0x534CFFFFu);
-    QCOMPARE(word(packet, 4), 0x6B2528FBu);
+    QCOMPARE(word(packet, 4), 0u); // the integer timestamp, as the published form has it
     QCOMPARE(word(packet, 5), 0u);
     QCOMPARE(word(packet, 6), 0u);
     QCOMPARE(packet.mid(28, payload.size()), payload);
@@ -105,6 +110,31 @@ void RelayRulesTest::payloadValues()
     QFETCH(QByteArray, safe);
     QCOMPARE(payloadValue(value), safe);
     QCOMPARE(encodePayload({ { "nickname", value }, { "port", QStringLiteral("4992") } }), "nickname=" + safe + " port=4992");
+}
+
+void RelayRulesTest::payloadLeavesOutOptionalFieldsFirst_data()
+{
+    QTest::addColumn<qsizetype>("maxBytes");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("all fits") << qsizetype(51) << QByteArray("serial=S ips=1,2 version=V stations=a,b handles=x,y");
+    QTest::newRow("one byte short: the highest rank goes")
+        << qsizetype(50) << QByteArray("serial=S version=V stations=a,b handles=x,y");
+    QTest::newRow("lists that line up go together") << qsizetype(42) << QByteArray("serial=S version=V");
+    QTest::newRow("never the fields a client needs") << qsizetype(5) << QByteArray("serial=S version=V");
+}
+
+void RelayRulesTest::payloadLeavesOutOptionalFieldsFirst()
+{
+    QFETCH(qsizetype, maxBytes);
+    QFETCH(QByteArray, payload);
+    const QList<PayloadField> fields {
+        { "serial", QStringLiteral("S") },
+        { "ips", QStringLiteral("1,2"), 2 },
+        { "version", QStringLiteral("V") },
+        { "stations", QStringLiteral("a,b"), 1 },
+        { "handles", QStringLiteral("x,y"), 1 },
+    };
+    QCOMPARE(encodePayload(fields, maxBytes), payload);
 }
 
 void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks_data()
