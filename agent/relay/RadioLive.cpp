@@ -36,13 +36,37 @@ bool take(QString &target, const QHash<QString, QString> &pairs, const QString &
     return true;
 }
 
+// The client lists are comma-separated: a comma inside a value would split it in
+// two, so it becomes a blank, as in a name a radio shows.
 QString joined(const QList<RadioLive::GuiClient> &clients, QString RadioLive::GuiClient::*member)
 {
     QStringList values;
     for (const RadioLive::GuiClient &client : clients)
-        values << client.*member;
+        values << QString(client.*member).replace(u',', u' ');
     return values.join(u',');
 }
+
+bool isFourPartVersion(QStringView version)
+{
+    const QList<QStringView> parts = version.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (const QStringView part : parts) {
+        if (part.isEmpty())
+            return false;
+        for (const QChar c : part)
+            if (c < u'0' || c > u'9')
+                return false;
+    }
+    return true;
+}
+
+const QString kCountKeys[] = {
+    QStringLiteral("licensed_clients"),
+    QStringLiteral("available_clients"),
+    QStringLiteral("max_panadapters"),
+    QStringLiteral("max_slices"),
+};
 
 } // namespace
 
@@ -61,6 +85,9 @@ bool RadioLive::takeRadioStatus(const QHash<QString, QString> &pairs)
     changed |= take(availablePanadapters, pairs, QStringLiteral("panadapters"));
     changed |= take(info[QStringLiteral("name")], pairs, QStringLiteral("nickname"));
     changed |= take(info[QStringLiteral("callsign")], pairs, QStringLiteral("callsign"));
+    for (const QString &key : kCountKeys)
+        if (pairs.contains(key))
+            changed |= take(counts[key], pairs, key);
     return changed;
 }
 
@@ -99,6 +126,27 @@ bool RadioLive::takeClientStatus(const QString &handle, QStringView event, const
     return true;
 }
 
+QString RadioLive::announcedVersion() const
+{
+    for (const QString &version : { firmware, info.value(QStringLiteral("software_ver")) })
+        if (isFourPartVersion(version))
+            return version;
+    return {};
+}
+
+bool RadioLive::inUse() const
+{
+    bool known = false;
+    const int available = counts.value(QStringLiteral("available_clients")).toInt(&known);
+    if (known)
+        return available <= 0;
+    const int licensed = counts.value(QStringLiteral("licensed_clients")).toInt(&known);
+    if (known)
+        return guiClientCount() >= licensed;
+    const int major = announcedVersion().section(u'.', 0, 0).toInt(&known);
+    return known && major < 3 && guiClientCount() > 0;
+}
+
 void RadioLive::takeVersionAnswer(QStringView message)
 {
     const QList<QStringView> parts = message.split(u'#', Qt::SkipEmptyParts);
@@ -131,38 +179,39 @@ bool RadioLive::takeStatus(QStringView status)
 QList<PayloadField> announcementFields(const RadioLive &radio, const QString &ip, quint16 port)
 {
     const auto info = [&](const char *key) { return bounded(radio.info.value(QString::fromLatin1(key))); };
-    const QString version = radio.firmware.isEmpty() ? info("software_ver") : radio.firmware;
     const QList<RadioLive::GuiClient> clients = radio.guiClients();
-    const bool inUse = !clients.isEmpty();
+    const bool inUse = radio.inUse();
+    // Who holds the radio, while it holds no one else.
+    const QString inUseIp = inUse && !clients.isEmpty() ? clients.first().ip : QString();
+    const QString inUseHost = inUse && !clients.isEmpty() ? clients.first().host : QString();
 
     QList<PayloadField> fields {
         { "discovery_protocol_version", QStringLiteral("3.0.0.2") },
         { "model", info("model") },
         { "serial", radio.serialNumber().left(RadioLive::kMaxValueChars) },
-        { "version", version },
+        { "version", radio.announcedVersion() },
         { "nickname", radio.name().left(RadioLive::kMaxValueChars) },
         { "callsign", info("callsign") },
         { "ip", ip },
         { "port", QString::number(port) },
         { "status", inUse ? QStringLiteral("In_Use") : QStringLiteral("Available") },
-        { "inuse_ip", inUse ? clients.first().ip : QString(), 2 },
-        { "inuse_host", inUse ? clients.first().host : QString(), 2 },
+        { "inuse_ip", inUseIp, 2 },
+        { "inuse_host", inUseHost, 2 },
     };
-    // Carried over only when the radio itself reported them; nothing is made up.
-    for (const char *key : { "max_licensed_version", "radio_license_id", "requires_additional_license", "fpc_mac",
-             "wan_connected", "licensed_clients", "available_clients", "max_panadapters", "max_slices" })
-        if (radio.info.contains(QString::fromLatin1(key)))
-            fields.append({ key, info(key), 3 });
+    // Sent only when the radio itself reported them; nothing is made up.
+    for (const QString &key : kCountKeys)
+        if (const auto count = radio.counts.constFind(key); count != radio.counts.cend())
+            fields.append({ key.toLatin1(), *count, 3 });
     if (!radio.availablePanadapters.isEmpty())
         fields.append({ "available_panadapters", radio.availablePanadapters, 3 });
     if (!radio.availableSlices.isEmpty())
         fields.append({ "available_slices", radio.availableSlices, 3 });
     // Addresses and hosts go first when space runs short; programs, stations and
-    // handles line up, so they go together.
+    // handles line up, so they go together. Stations keep the API's 0x7F for a blank.
     fields.append({ "gui_client_ips", joined(clients, &RadioLive::GuiClient::ip), 5 });
     fields.append({ "gui_client_hosts", joined(clients, &RadioLive::GuiClient::host), 5 });
     fields.append({ "gui_client_programs", joined(clients, &RadioLive::GuiClient::program), 4 });
-    fields.append({ "gui_client_stations", joined(clients, &RadioLive::GuiClient::station), 4 });
+    fields.append({ "gui_client_stations", joined(clients, &RadioLive::GuiClient::station), 4, true });
     fields.append({ "gui_client_handles", joined(clients, &RadioLive::GuiClient::handle), 4 });
     return fields;
 }

@@ -32,6 +32,10 @@ struct RadioLive {
     QString firmware; // from the version answer, when it carried one
     QString availableSlices;
     QString availablePanadapters;
+    // Client and capacity counts under the names the discovery packet gives them
+    // (licensed_clients, available_clients, max_panadapters, max_slices), as the
+    // radio's own status reported them; absent until it does.
+    QHash<QString, QString> counts;
 
     QString serialNumber() const { return info.value(QStringLiteral("chassis_serial")); }
     QString name() const { return info.value(QStringLiteral("name")); }
@@ -39,6 +43,18 @@ struct RadioLive {
     // The GUI clients in the order they connected.
     QList<GuiClient> guiClients() const;
     qsizetype guiClientCount() const { return m_clientOrder.size(); }
+
+    // The firmware version to announce: the version answer's, else the info answer's,
+    // whichever has four dot-separated numbers first; empty when neither has.
+    QString announcedVersion() const;
+
+    // Whether a further GUI client would be turned away, so the radio is "In_Use":
+    // - from the radio's own available_clients when it reports them (none left);
+    // - else from its licensed_clients (that many GUI clients connected);
+    // - else from the firmware: before 3.0 a radio serves one GUI client, from 3.0 on
+    //   it registers each GUI client as one of possibly many, so without a count it
+    //   is never full.
+    bool inUse() const;
 
     // Takes in the firmware version from a version answer ("SmartSDR-MB=3.3.32#FPGA-MB=...").
     void takeVersionAnswer(QStringView message);

@@ -124,11 +124,16 @@ private slots:
     void boundsEveryValueAndTheDatagram_data();
     void boundsEveryValueAndTheDatagram();
     void aFailedSendIsLoggedOnceAndShown();
+    void announcesGuiClientsAsAMultiClientRadioDoes_data();
+    void announcesGuiClientsAsAMultiClientRadioDoes();
+    void announcesAnotherPortAndWarnsOnce();
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
     std::unique_ptr<Child> startSimulator(
-        const QString &address, const QString &serial, const QString &name, const QStringList &options = {});
+        const QString &address, const QString &serial, const QString &name, const QStringList &options = {}, quint16 port = 4992);
+    // A GUI client on the user's network, as SmartSDR connects: program, station, then "client gui".
+    std::unique_ptr<QTcpSocket> connectGuiClient(const QString &address, const QByteArray &station);
     void startService(const QByteArray &config);
     bool stopService(int signal, qint64 *elapsedMs);
 
@@ -200,16 +205,35 @@ bool RelayNetworkTest::listenIn(const QString &role, DiscoveryListener &listener
 }
 
 std::unique_ptr<Child> RelayNetworkTest::startSimulator(
-    const QString &address, const QString &serial, const QString &name, const QStringList &options)
+    const QString &address, const QString &serial, const QString &name, const QStringList &options, quint16 port)
 {
     auto sim = std::make_unique<Child>();
     sim->start(m_lab->execPrefix(kRadio)
-        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name",
-            name }
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ':' + QString::number(port), "--serial",
+            serial, "--name", name }
         + options);
     if (!QTest::qWaitFor([&] { return sim->out().contains("listening on"); }, kLong))
         qWarning().noquote() << "simulator did not start:" << sim->err();
     return sim;
+}
+
+std::unique_ptr<QTcpSocket> RelayNetworkTest::connectGuiClient(const QString &address, const QByteArray &station)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    m_lab->inside(kUser, [&] { client->connectToHost(QHostAddress(address), 4992); });
+    if (!client->waitForConnected(kLong))
+        return nullptr;
+    client->write("C1|client program TestClient\nC2|client station " + station + "\nC3|client gui\n");
+    QByteArray heard;
+    // Answered, whether with a slot or without one.
+    if (!QTest::qWaitFor(
+            [&] {
+                heard += client->readAll();
+                return heard.contains("\nR3|");
+            },
+            kLong))
+        return nullptr;
+    return client;
 }
 
 void RelayNetworkTest::startService(const QByteArray &config)
@@ -289,17 +313,18 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.canReadLine(), kLong);
     QVERIFY(client.readLine().startsWith("V"));
     client.write("C1|client program TestClient\nC2|client station Desk Top\nC3|client gui\n");
-    const auto inUse = [&] {
+    const auto listed = [&] {
         const QList<Received> now = user.forSerial(kSerialA);
         const DecodedPacket packet = *decodePacket(now.last().bytes);
-        return packet.values.value("status") == u"In_Use" && packet.values.value("gui_client_programs") == u"TestClient"
-            && packet.values.value("gui_client_stations") == u"Desk_Top" && packet.values.value("gui_client_ips") == u"10.77.1.2"
-            && packet.values.value("inuse_ip") == u"10.77.1.2";
+        // One of the radio's two GUI clients: still available to a second station.
+        return packet.values.value("status") == u"Available" && packet.values.value("gui_client_programs") == u"TestClient"
+            && packet.values.value("gui_client_stations") == u"Desk\x7fTop"
+            && packet.values.value("gui_client_ips") == u"10.77.1.2" && packet.values.value("inuse_ip").isEmpty();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inUse(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kLong);
     client.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(
-        decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("status"), QStringLiteral("Available"), kLong);
+        decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("gui_client_programs"), QString(), kLong);
 
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
@@ -459,7 +484,7 @@ void RelayNetworkTest::boundsEveryValueAndTheDatagram()
     // Sent, whole, within a VPN's MTU, with every field a client needs.
     const auto withClients = [&] {
         const QList<Received> packets = user.forSerial(kSerialA);
-        return !packets.isEmpty() && decodePacket(packets.last().bytes)->values.value("status") == u"In_Use";
+        return !packets.isEmpty() && !decodePacket(packets.last().bytes)->values.value("gui_client_handles").isEmpty();
     };
     QTRY_VERIFY_WITH_TIMEOUT(withClients(), kLong);
     const Received last = user.forSerial(kSerialA).last();
@@ -521,6 +546,80 @@ void RelayNetworkTest::aFailedSendIsLoggedOnceAndShown()
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() > seen, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
     QCOMPARE(reported(m_status, "10.77.2.2", "lastError"), QString());
+}
+
+void RelayNetworkTest::announcesGuiClientsAsAMultiClientRadioDoes_data()
+{
+    QTest::addColumn<QByteArrayList>("stations");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("inuseIp");
+    QTest::addColumn<QString>("available");
+    QTest::addColumn<QString>("listed");
+    // The simulated radio serves two GUI clients.
+    QTest::newRow("no client") << QByteArrayList {} << "Available"
+                               << ""
+                               << "2"
+                               << "";
+    QTest::newRow("one client and a free slot") << QByteArrayList { "Desk Top" } << "Available"
+                                                << ""
+                                                << "1"
+                                                << "Desk\x7fTop";
+    QTest::newRow("a full radio, a comma in a station") << QByteArrayList { "Desk Top", "Lap, Top" } << "In_Use"
+                                                        << "10.77.1.2"
+                                                        << "0"
+                                                        << "Desk\x7fTop,Lap\x7f\x7fTop";
+    QTest::newRow("a third client is turned away") << QByteArrayList { "One", "Two", "Three" } << "In_Use"
+                                                   << "10.77.1.2"
+                                                   << "0"
+                                                   << "One,Two";
+}
+
+void RelayNetworkTest::announcesGuiClientsAsAMultiClientRadioDoes()
+{
+    QFETCH(QByteArrayList, stations);
+    QFETCH(QString, status);
+    QFETCH(QString, inuseIp);
+    QFETCH(QString, available);
+    QFETCH(QString, listed);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shared"), { "--gui-slots", "2" });
+    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialA).isEmpty(), kLong);
+
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (const QByteArray &station : stations) {
+        clients.push_back(connectGuiClient(QStringLiteral("10.77.2.2"), station));
+        QVERIFY(clients.back());
+    }
+    const auto current = [&] { return decodePacket(user.forSerial(kSerialA).last().bytes)->values; };
+    QTRY_COMPARE_WITH_TIMEOUT(current().value("available_clients"), available, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(current().value("gui_client_stations"), listed, kLong);
+    const QHash<QString, QString> values = current();
+    QCOMPARE(values.value("status"), status);
+    QCOMPARE(values.value("licensed_clients"), QStringLiteral("2"));
+    QCOMPARE(values.value("inuse_ip"), inuseIp);
+    const qsizetype count = listed.isEmpty() ? 0 : listed.count(u',') + 1;
+    QCOMPARE(values.value("gui_client_ips"), QStringList(count, QStringLiteral("10.77.1.2")).join(u','));
+    QCOMPARE(values.value("gui_client_programs"), QStringList(count, QStringLiteral("TestClient")).join(u','));
+    QCOMPARE(values.value("gui_client_handles").isEmpty() ? 0 : values.value("gui_client_handles").count(u',') + 1, count);
+
+    // The first one leaves: the radio has a free slot again.
+    if (!clients.empty()) {
+        clients.front()->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(current().value("status"), QStringLiteral("Available"), kLong);
+    }
+}
+
+void RelayNetworkTest::announcesAnotherPortAndWarnsOnce()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Odd Port"), {}, 5002);
+    startService(document(200, { radio(QStringLiteral("10.77.2.4:5002"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialC).size() >= 5, kLong);
+    QCOMPARE(decodePacket(user.forSerial(kSerialC).last().bytes)->values.value("port"), QStringLiteral("5002"));
+    QCOMPARE(m_service->err().count("port 5002 is announced, but clients built on FlexRadio's library dial 4992 anyway"), 1);
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)
