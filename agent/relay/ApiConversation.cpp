@@ -9,9 +9,13 @@ QByteArray ApiConversation::command(const QByteArray &text)
     return 'C' + QByteArray::number(++m_sequence) + '|' + text + '\n';
 }
 
-QByteArray ApiConversation::ping()
+const QByteArray &ApiConversation::ping()
 {
-    return command("ping");
+    // One sequence number for every ping: the radio answers each, and nothing here
+    // waits for a particular one, so the text is made once per connection.
+    if (m_ping.isEmpty())
+        m_ping = command("ping");
+    return m_ping;
 }
 
 QByteArray ApiConversation::feed(QByteArrayView line)

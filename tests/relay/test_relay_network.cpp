@@ -127,6 +127,7 @@ private slots:
     void announcesGuiClientsAsAMultiClientRadioDoes_data();
     void announcesGuiClientsAsAMultiClientRadioDoes();
     void announcesAnotherPortAndWarnsOnce();
+    void simulatorEndsCleanlyWhileSubscribersAreConnected();
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
@@ -620,6 +621,36 @@ void RelayNetworkTest::announcesAnotherPortAndWarnsOnce()
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialC).size() >= 5, kLong);
     QCOMPARE(decodePacket(user.forSerial(kSerialC).last().bytes)->values.value("port"), QStringLiteral("5002"));
     QCOMPARE(m_service->err().count("port 5002 is announced, but clients built on FlexRadio's library dial 4992 anyway"), 1);
+}
+
+void RelayNetworkTest::simulatorEndsCleanlyWhileSubscribersAreConnected()
+{
+    Child sim;
+    sim.start(m_lab->execPrefix(kRadio)
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", "10.77.2.2:4992", "--listen", "10.77.2.3:4992" });
+    QTRY_COMPARE_WITH_TIMEOUT(sim.out().count("listening on"), 2, kLong);
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (const char *address : { "10.77.2.2", "10.77.2.3", "10.77.2.3" }) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        m_lab->inside(kHost, [&] { clients.back()->connectToHost(QHostAddress(QString::fromLatin1(address)), 4992); });
+        QVERIFY(clients.back()->waitForConnected(kLong));
+    }
+    clients[0]->write("C1|sub client all\n");
+    clients[1]->write("C1|sub client all\n");
+    clients[2]->write("C1|client gui\n"); // a GUI client beside a subscriber, both there at the end
+    QByteArray heard[3];
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                heard[i] += clients[i]->readAll();
+            return heard[0].contains("\nR1|0|") && heard[1].contains("client 0x") && heard[2].contains("\nR1|0|");
+        }(),
+        kLong);
+
+    sim.signal(SIGTERM);
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)

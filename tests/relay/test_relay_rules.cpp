@@ -283,7 +283,8 @@ void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
     for (const char *unsourced : { "max_licensed_version", "radio_license_id", "available_clients" })
         QVERIFY2(!fields.contains(unsourced), unsourced); // never made up
 
-    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n"));
+    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n")); // after the greeting's five commands
+    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n")); // made once, sent every time
 }
 
 // What client programs rely on when they read an announcement, checked for every case:
