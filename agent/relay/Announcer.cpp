@@ -30,6 +30,9 @@ void Announcer::setInterval(int ms)
 void Announcer::announce(quintptr radio, const QByteArray &payload)
 {
     auto [it, isNew] = m_radios.try_emplace(radio);
+    if (!isNew && it->second.payload == payload)
+        return; // the packet already made stays
+    it->second.payload = payload;
     it->second.packet = encodeDiscoveryPacket(payload, 0);
     if (!isNew)
         return;

@@ -40,6 +40,7 @@ signals:
 
 private:
     struct Radio {
+        QByteArray payload;
         QByteArray packet; // encoded once per payload; only the count changes between sends
         unsigned packetCount = 0;
         QString failure;
