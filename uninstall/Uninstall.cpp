@@ -39,7 +39,7 @@ void AppDelegate::finishUninstall()
     }
     status->setText(QStringLiteral("Removing TarnwickPro\u2026"));
     platform::runInBackground(
-        this, [location] { return platform::moveToTrash(location); },
+        this, [location, trash = places().trashFolder] { return platform::moveToTrash(location, trash); },
         [this, location](bool moved) {
             if (moved)
                 finishDataRemoval();

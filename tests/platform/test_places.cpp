@@ -150,7 +150,7 @@ void PlacesTest::trashIsMadeForTheUserAlone()
     created.close();
 
     const mode_t previous = ::umask(022);
-    const bool moved = platform::moveToTrash(file);
+    const bool moved = platform::moveToTrash(file, data + QStringLiteral("/Trash"));
     ::umask(previous);
     QVERIFY(moved);
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/Trash/files/doomed.txt")));

@@ -119,7 +119,7 @@ struct Uninstaller {
         const bool mac = places.desktop == platform::Desktop::MacOS;
         administrator = std::make_unique<FakeProgram>(mac ? places.osascript : places.pkexec);
         administrator->setBehaviour(mac ? fakeOsascript() : fakePkexec());
-        // Where QFile::moveToTrash puts things on this machine: inside the temporary home.
+        // Nothing of the machine's own Trash is reached, should anything fall back on it.
         qputenv("HOME", places.home.toLocal8Bit());
         qputenv("XDG_DATA_HOME", (places.home + QStringLiteral("/.local/share")).toLocal8Bit());
 
@@ -143,7 +143,9 @@ struct Uninstaller {
     AppDelegate &delegate() const { return *built.delegate; }
     const platform::Places &places() const { return built.test.places; }
     QString status() const { return delegate().status->text(); }
-    QString qtTrash() const { return places().home + QStringLiteral("/.local/share/Trash/files"); }
+    // Where the move with the user's rights puts the bundle: off macOS, in the freedesktop
+    // layout at the place the variant names.
+    QString trashedItems() const { return places().trashFolder + QStringLiteral("/files"); }
 
     // Every entry made: folders with something in them, the settings files as files.
     void fillData() const
@@ -318,7 +320,7 @@ void UninstallTest::movableBundleGoesToTrashDataGoAndQuits()
     QCOMPARE(answers.shown.size(), 1); // the confirmation only
     QCOMPARE(test.status(), removing);
     QVERIFY(!QFileInfo::exists(test.places().bundle));
-    QVERIFY(QFileInfo(test.qtTrash() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
+    QVERIFY(QFileInfo(test.trashedItems() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
     QCOMPARE(test.remainingData(), QStringList());
     QVERIFY(!test.delegate().serviceTimer);
     QVERIFY(test.delegate().busy); // it quits with the gate still closed
