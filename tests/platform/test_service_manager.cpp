@@ -16,6 +16,8 @@ private slots:
     void systemctl();
     void launchctl_data();
     void launchctl();
+    void systemctlUnreachableReadsTheLink_data();
+    void systemctlUnreachableReadsTheLink();
 };
 
 namespace {
@@ -70,7 +72,7 @@ void ServiceManagerTest::systemctl_data()
                                         << true << S::NotLoaded << false;
     QTest::newRow("given up after failing") << said(
         0, "LoadState=loaded\nActiveState=failed\nSubState=failed\nUnitFileState=enabled\n")
-                                            << true << S::NotLoaded << true;
+                                            << true << S::Failed << true;
     QTest::newRow("masked") << said(0, "LoadState=masked\nActiveState=inactive\nSubState=dead\nUnitFileState=masked\n") << true
                             << S::NotLoaded << false;
     QTest::newRow("enabled for this boot only counts as not set up")
@@ -86,7 +88,30 @@ void ServiceManagerTest::systemctl_data()
 
 void ServiceManagerTest::systemctl()
 {
-    readsAs(platform::readSystemctlShow);
+    // With the manager's answer its word on enablement is all: the link is not looked at.
+    readsAs([](const std::optional<ProcessOutput> &answer, bool definitionExists) {
+        return platform::readSystemctlShow(answer, definitionExists, !definitionExists);
+    });
+}
+
+void ServiceManagerTest::systemctlUnreachableReadsTheLink_data()
+{
+    QTest::addColumn<std::optional<ProcessOutput>>("answer");
+    QTest::addColumn<bool>("linked");
+    const auto noBus = said(1, "Failed to connect to bus: No medium found\n");
+    QTest::newRow("no user manager, enabled") << noBus << true;
+    QTest::newRow("no user manager, not enabled") << noBus << false;
+    QTest::newRow("systemctl cannot be started, enabled") << std::optional<ProcessOutput>() << true;
+    QTest::newRow("an answer without the states, enabled") << said(0, "Unknown property\n") << true;
+}
+
+void ServiceManagerTest::systemctlUnreachableReadsTheLink()
+{
+    QFETCH(std::optional<ProcessOutput>, answer);
+    QFETCH(bool, linked);
+    const platform::LabelStatus status = platform::readSystemctlShow(answer, true, linked);
+    QCOMPARE(status.state, ServiceState::Unavailable);
+    QCOMPARE(status.startsAtLogin, linked);
 }
 
 void ServiceManagerTest::launchctl_data()
