@@ -61,6 +61,32 @@ LabelStatus askServiceManager(const Places &places, const QString &label)
         definitionExists);
 }
 
+bool serviceEnabled(const Places &places, const QString &label)
+{
+    if (places.serviceManager == ServiceManager::Systemd)
+        return askServiceManager(places, label).startsAtLogin;
+    if (!exists(serviceDefinitionFile(places, label)))
+        return false;
+    const std::optional<bool> disabled = readLaunchctlDisabled(
+        ask(places.launchctl, { QStringLiteral("print-disabled"), QStringLiteral("gui/%1").arg(places.uid) }), label);
+    return disabled == false;
+}
+
+std::optional<bool> readLaunchctlDisabled(const std::optional<ProcessOutput> &answer, const QString &label)
+{
+    if (!answer || answer->status != 0)
+        return std::nullopt;
+    const QString key = QLatin1Char('"') + label + QStringLiteral("\" =>");
+    for (const QString &line : answer->output.split(QLatin1Char('\n'))) {
+        const QString entry = line.trimmed();
+        if (!entry.startsWith(key))
+            continue;
+        const QString value = entry.mid(key.size()).trimmed();
+        return value == QLatin1String("disabled") || value == QLatin1String("true");
+    }
+    return false; // not named: as launchd starts an agent by default
+}
+
 LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool definitionExists)
 {
     LabelStatus status;

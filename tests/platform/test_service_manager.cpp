@@ -7,6 +7,7 @@ using platform::ServiceState;
 
 Q_DECLARE_METATYPE(std::optional<ProcessOutput>)
 Q_DECLARE_METATYPE(ServiceState)
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 // How one label's answer reads, for the answers that only one service manager gives.
 class ServiceManagerTest : public QObject {
@@ -18,6 +19,8 @@ private slots:
     void launchctl();
     void systemctlUnreachableReadsTheLink_data();
     void systemctlUnreachableReadsTheLink();
+    void launchctlDisabled_data();
+    void launchctlDisabled();
 };
 
 namespace {
@@ -132,6 +135,30 @@ void ServiceManagerTest::launchctl_data()
 void ServiceManagerTest::launchctl()
 {
     readsAs(platform::readLaunchctlPrint);
+}
+
+void ServiceManagerTest::launchctlDisabled_data()
+{
+    QTest::addColumn<std::optional<ProcessOutput>>("answer");
+    QTest::addColumn<std::optional<bool>>("disabled");
+    const auto list = [](const char *entries) {
+        return said(0, (QByteArray("disabled services = {\n") + entries + "}\nlogin item associations = {\n}\n").constData());
+    };
+    QTest::newRow("disabled") << list("\t\"com.apple.x\" => enabled\n\t\"net.tarnwick.TarnwickPro\" => disabled\n")
+                              << std::optional(true);
+    QTest::newRow("enabled") << list("\t\"net.tarnwick.TarnwickPro\" => enabled\n") << std::optional(false);
+    QTest::newRow("disabled, before macOS 13") << list("\t\"net.tarnwick.TarnwickPro\" => true\n") << std::optional(true);
+    QTest::newRow("enabled, before macOS 13") << list("\t\"net.tarnwick.TarnwickPro\" => false\n") << std::optional(false);
+    QTest::newRow("not named") << list("\t\"net.tarnwick.TarnwickPro.other\" => disabled\n") << std::optional(false);
+    QTest::newRow("refused") << said(5, "Operation not permitted\n") << std::optional<bool>();
+    QTest::newRow("launchctl cannot be started") << std::optional<ProcessOutput>() << std::optional<bool>();
+}
+
+void ServiceManagerTest::launchctlDisabled()
+{
+    QFETCH(std::optional<ProcessOutput>, answer);
+    QFETCH(std::optional<bool>, disabled);
+    QCOMPARE(platform::readLaunchctlDisabled(answer, QStringLiteral("net.tarnwick.TarnwickPro")), disabled);
 }
 
 QTEST_APPLESS_MAIN(ServiceManagerTest)
