@@ -442,6 +442,17 @@ void ManageServiceScriptTest::aFailedFirstEnableLeavesNothing()
         QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service") }));
     QCOMPARE(calls.last(), QStringList({ QStringLiteral("--user"), QStringLiteral("daemon-reload") }));
 
+    // What takes it back may fail too: still one message, and the files go.
+    Script stubborn(QStringLiteral("Linux"));
+    stubborn.systemctl.setBehaviour(QStringLiteral("[ \"$2\" = is-active ] && exit 3\ncase \"$2\" in "
+                                                   "enable|disable|daemon-reload) echo 'Access denied'; exit 1;; esac\nexit 0"));
+    const Run refused = stubborn.run(QStringLiteral("enable"));
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.output,
+        QStringLiteral("Could not reload the service definitions (systemctl --user daemon-reload): Access denied\n"));
+    QVERIFY(!QFileInfo::exists(unit(stubborn, label)));
+    QVERIFY(!QFileInfo::exists(configFolder(stubborn) + QStringLiteral("/TarnwickPro")));
+
     // Over an earlier installation a failure takes nothing away: that service stays as it was.
     Script earlier(QStringLiteral("Linux"));
     QVERIFY(earlier.run(QStringLiteral("enable")).status == 0);
