@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TrashTest : public QObject {
     Q_OBJECT
@@ -15,6 +17,7 @@ private slots:
     void recordReadsBack();
     void aTakenNameIsNumbered();
     void aFileInTheWayOfTheTrashFails();
+    void onAnotherFileSystemItsOwnTrashReadsBack();
 };
 
 namespace {
@@ -131,6 +134,40 @@ void TrashTest::aFileInTheWayOfTheTrashFails()
     QVERIFY(QDir().mkpath(item));
     QVERIFY(!platform::moveToTrash(item, trash));
     QVERIFY(QFileInfo(item).isDir());
+}
+
+// The home Trash is on another file system than the item: the item goes to that file
+// system's own Trash (.Trash-<uid> at its top), and that record reads back as well.
+void TrashTest::onAnotherFileSystemItsOwnTrashReadsBack()
+{
+#ifdef Q_OS_MACOS
+    QSKIP("the macOS Trash is the system's");
+#endif
+    QTemporaryDir home;
+    const QString topTrash = QStringLiteral("/dev/shm/.Trash-%1").arg(::getuid());
+    if (QFileInfo::exists(topTrash))
+        QSKIP("/dev/shm has a Trash already, which this test would change");
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarnwick-trash-XXXXXX"));
+    struct stat homeStatus { };
+    struct stat otherStatus { };
+    if (!other.isValid() || ::stat(QFile::encodeName(home.path()).constData(), &homeStatus) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &otherStatus) != 0 || homeStatus.st_dev == otherStatus.st_dev)
+        QSKIP("needs /dev/shm on a file system of its own");
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    const QString item = other.filePath(hostile);
+    QVERIFY(QDir().mkpath(item));
+    const QDateTime before = QDateTime::currentDateTime();
+    const bool moved = platform::moveToTrash(item, home.filePath(QStringLiteral("data/Trash")));
+    const QString record = topTrash + QStringLiteral("/info/") + hostile + QStringLiteral(".trashinfo");
+    const bool kept = QFileInfo(topTrash + QStringLiteral("/files/") + hostile).isDir();
+    const Record read = readRecord(record);
+    QDir(topTrash).removeRecursively();
+    QVERIFY(moved);
+    QVERIFY(!QFileInfo::exists(item));
+    QVERIFY(kept);
+    QCOMPARE(read.lines, 3);
+    QCOMPARE(QByteArray::fromPercentEncoding(read.keys.value("Path")), QFile::encodeName(item));
+    QVERIFY(QDateTime::fromString(QString::fromLatin1(read.keys.value("DeletionDate")), Qt::ISODate) >= before.addSecs(-1));
 }
 
 QTEST_APPLESS_MAIN(TrashTest)
