@@ -14,6 +14,7 @@
 #include "platform/ServiceManager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -185,8 +186,16 @@ void UserManagerTest::cleanupTestCase()
             m_manager.kill();
         m_manager.waitForFinished(20000);
     }
-    for (const QString &group : std::as_const(m_cgroups))
-        QDir().rmdir(group);
+    // The manager leaves its own groups (init.scope, …) inside: the deepest go first.
+    for (const QString &group : std::as_const(m_cgroups)) {
+        QStringList inner;
+        QDirIterator below(group, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            inner << below.next();
+        std::sort(inner.begin(), inner.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        for (const QString &each : inner + QStringList { group })
+            QVERIFY2(QDir().rmdir(each), qPrintable(each));
+    }
 }
 
 // Whatever a test left, the next one starts without it.
