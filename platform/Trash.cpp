@@ -54,8 +54,11 @@ bool moveToHomeTrash(const QString &path, const QString &trash)
     const QString name = QFileInfo(path).fileName();
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const QString taken = candidate(name, attempt);
-        if (!writeTrashRecord(trash, taken, path))
-            continue; // the name has a record already
+        if (!writeTrashRecord(trash, taken, path)) {
+            if (QFileInfo(recordPath(trash, taken)).isSymLink() || QFileInfo::exists(recordPath(trash, taken)))
+                continue; // the name has a record already
+            return false; // info/ takes no record at all
+        }
         const QString target = trash + QStringLiteral("/files/") + taken;
         const Move move = renameNew(path, target);
         if (move == Move::Done)
