@@ -16,6 +16,8 @@ QColor colourOf(service::ServiceStatus::Colour colour)
         return styles::systemGreen();
     case service::ServiceStatus::Colour::Orange:
         return styles::systemOrange();
+    case service::ServiceStatus::Colour::Red:
+        return styles::systemRed();
     case service::ServiceStatus::Colour::Secondary:
         break;
     }
@@ -38,6 +40,7 @@ void AppDelegate::refreshService()
             enableButton->setEnabled(!busy && (result.running || !entries.isEmpty()));
             checkingService = false;
             serviceState->setText(result.stateText);
+            serviceState->setToolTip(result.stateToolTip);
             serviceStartup->setText(result.startupText);
             QPalette palette = serviceState->palette();
             palette.setColor(QPalette::WindowText, colourOf(result.colour));

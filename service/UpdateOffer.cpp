@@ -28,5 +28,5 @@ void AppDelegate::offerServiceRefresh()
     alert.setDefaultButton(update);
     alert.exec();
     if (alert.clickedButton() == update)
-        manageService(QStringLiteral("enable"));
+        manageService(QStringLiteral("update")); // keeps the service running or stopped, as it is
 }

@@ -27,6 +27,12 @@ void AppDelegate::finishDataRemoval()
 
 void AppDelegate::removeInstalledAppWithAuthorization(const QString &location)
 {
+    if (const auto missing = uninstall::missingPromptText(places())) {
+        busy = false;
+        status->setText(*missing);
+        status->setToolTip({});
+        return;
+    }
     const QString folder = uninstall::trashItemsFolder(places());
     if (const auto error = platform::makeFolders(folder)) {
         busy = false;
@@ -40,8 +46,9 @@ void AppDelegate::removeInstalledAppWithAuthorization(const QString &location)
         && !platform::makeFolders(places().trashFolder + QStringLiteral("/info"))
         && platform::writeTrashRecord(places().trashFolder, name, location);
 
-    const uninstall::Invocation run
-        = uninstall::administratorInvocation(places(), uninstall::moveCommand(location, folder + QLatin1Char('/') + name));
+    const uninstall::Invocation run = uninstall::administratorInvocation(places(),
+        uninstall::administratorCommand(
+            places(), location, folder + QLatin1Char('/') + name, uninstall::installedAlongside(places(), location)));
     const std::optional<QString> error = platform::runPrivileged(run.program, run.arguments);
     if (!error && !platform::itemExists(location)) {
         finishDataRemoval();

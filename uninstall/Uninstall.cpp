@@ -39,7 +39,13 @@ void AppDelegate::finishUninstall()
     }
     status->setText(QStringLiteral("Removing TarnwickPro\u2026"));
     platform::runInBackground(
-        this, [location] { return platform::moveToTrash(location); },
+        this,
+        [location, trash = places().trashFolder, installed = uninstall::installedAlongside(places(), location)] {
+            if (!platform::moveToTrash(location, trash))
+                return false;
+            uninstall::removeInstalledAlongside(installed); // so the menu keeps no entry that leads nowhere
+            return true;
+        },
         [this, location](bool moved) {
             if (moved)
                 finishDataRemoval();

@@ -1,5 +1,6 @@
 #include "FixtureData.h"
 #include "Modal.h"
+#include "Render.h"
 #include "TestPlaces.h"
 #include "app/AppDelegate.h"
 #include "app/ServiceButton.h"
@@ -21,6 +22,7 @@ class ServiceMonitorTest : public QObject {
     Q_OBJECT
 private slots:
     void asksForEveryLabelAndShowsTheResult();
+    void aFailedServiceSaysWhereItsLogIs();
     void busyKeepsTheButtonDisabled();
     void buttonWaitsForTheFirstCheck();
     void periodicCheckPausesWhileModal_data();
@@ -49,6 +51,43 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
     QCOMPARE(delegate.enableButton->text(), QStringLiteral("Enabled"));
     QVERIFY(delegate.enableButton->isEnabled()); // no radios, but the service runs
     QVERIFY(!delegate.checkingService);
+}
+
+void ServiceMonitorTest::aFailedServiceSaysWhereItsLogIs()
+{
+    TestPlaces test;
+    if (test.places.serviceManager != platform::ServiceManager::Systemd)
+        QSKIP("launchd reports no failed state");
+    const QString label = identifiers::serviceLabel();
+    test.serviceManager->setBehaviour(
+        QStringLiteral("case \"$*\" in *' %1.service')\n"
+                       "  printf 'LoadState=loaded\\nActiveState=failed\\nSubState=failed\\nUnitFileState=enabled\\n'; exit 0;;\n"
+                       "esac\n")
+            .arg(label)
+        + test.notLoaded());
+    const QString definition = platform::serviceDefinitionFile(test.places, label);
+    QDir().mkpath(QFileInfo(definition).absolutePath());
+    QFile(definition).open(QIODevice::WriteOnly);
+
+    AppDelegate delegate(test.places);
+    QSignalSpy checked(&delegate, &AppDelegate::serviceChecked);
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Failed"));
+    QCOMPARE(delegate.serviceState->palette().color(QPalette::WindowText), styles::systemRed());
+    QCOMPARE(delegate.serviceState->toolTip(),
+        QStringLiteral("The background service stopped with an error. To read its log, run: journalctl --user -u ") + label);
+    QCOMPARE(delegate.serviceStartup->text(), QStringLiteral("Configured to start at login"));
+    QVERIFY(!delegate.enableButton->active());
+    QTRY_VERIFY(delegate.serviceStartup->width() >= delegate.serviceStartup->sizeHint().width()); // laid out anew
+    saveRendering(delegate.window, QStringLiteral("service-failed"));
+
+    // Running again: the hint goes with the failure.
+    test.serviceManager->setBehaviour(test.runningUnder(label));
+    delegate.refreshService();
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(delegate.serviceState->text(), QStringLiteral("\u25CF Running"));
+    QCOMPARE(delegate.serviceState->toolTip(), QString());
 }
 
 void ServiceMonitorTest::busyKeepsTheButtonDisabled()
