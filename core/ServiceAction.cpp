@@ -38,7 +38,7 @@ void recordFailure(const QString &logFile, const QString &message)
 {
     // The folder may not exist yet when the very first action fails; the status
     // line sends the user to the log, so it should be there to find.
-    if (!platform::makeFolders(QFileInfo(logFile).absolutePath()))
+    if (platform::succeeded(platform::makeFolders(QFileInfo(logFile).absolutePath())))
         (void)platform::writeFileAtomically(logFile, message.toUtf8());
 }
 

@@ -25,7 +25,7 @@ public:
         QString configPath;
         QString statusPath;
         Announcer::Targets targets = [] { return broadcastTargets(currentInterfaces()); };
-        quint16 discoveryPort = kDiscoveryPort;
+        quint16 discoveryPort = agent::radioPort;
     };
 
     explicit RelayService(Options options, QObject *parent = nullptr);
