@@ -29,6 +29,8 @@ std::optional<QString> actionStatusText(const ActionOutcome &outcome)
         return QStringLiteral("Service enabled");
     if (outcome.action == QLatin1String("disable"))
         return QStringLiteral("Service disabled");
+    if (outcome.action == QLatin1String("update"))
+        return QStringLiteral("Service updated");
     return std::nullopt;
 }
 
@@ -36,7 +38,7 @@ void recordFailure(const QString &logFile, const QString &message)
 {
     // The folder may not exist yet when the very first action fails; the status
     // line sends the user to the log, so it should be there to find.
-    if (!platform::makeFolders(QFileInfo(logFile).absolutePath()))
+    if (platform::succeeded(platform::makeFolders(QFileInfo(logFile).absolutePath())))
         (void)platform::writeFileAtomically(logFile, message.toUtf8());
 }
 

@@ -136,7 +136,7 @@ ImportResult refuse(QString message)
 
 std::variant<QByteArray, QString> readDocument(const QString &documentPath)
 {
-    const auto read = platform::readRegularFile(documentPath, maxDocumentBytes);
+    const auto read = platform::readRegularFile(documentPath, document::maxBytes);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read)) {
         switch (refusal->kind) {
         case platform::FileRefusal::Kind::Unreadable:
@@ -146,7 +146,7 @@ std::variant<QByteArray, QString> readDocument(const QString &documentPath)
         case platform::FileRefusal::Kind::TooLarge:
             return QStringLiteral("%1 cannot be imported: it is larger than %2 MiB, far more than any configuration.")
                 .arg(documentPath)
-                .arg(maxDocumentBytes / (1024 * 1024));
+                .arg(document::maxBytes / (1024 * 1024));
         }
     }
     QByteArray document = std::get<QByteArray>(read);

@@ -78,17 +78,19 @@ QWidget *holding(QLayout *layout)
     return widget;
 }
 
-QColor colourOf(service::ServiceStatus::Colour colour)
+QColor colourOf(service::ServiceStatus::Colour colour, const QPalette &palette)
 {
     switch (colour) {
     case service::ServiceStatus::Colour::Green:
-        return styles::systemGreen();
+        return styles::successColour(palette);
     case service::ServiceStatus::Colour::Orange:
-        return styles::systemOrange();
+        return styles::warningColour(palette);
+    case service::ServiceStatus::Colour::Red:
+        return styles::failureColour(palette);
     case service::ServiceStatus::Colour::Secondary:
         break;
     }
-    return styles::secondaryLabelColor();
+    return styles::secondaryTextColour(palette);
 }
 
 } // namespace
@@ -306,8 +308,10 @@ void MainWindow::showServiceState()
     m_serviceButton->setText(running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
     m_serviceState->setText(m_service.stateText());
     m_serviceStartup->setText(m_service.startupText());
+    // After both texts: set between them, the tool tip left the startup line laid out for its old text.
+    m_serviceState->setToolTip(m_service.stateToolTip());
     QPalette palette = m_serviceState->palette();
-    palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour()));
+    palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));
     m_serviceState->setPalette(palette);
 }
 

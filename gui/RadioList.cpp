@@ -13,10 +13,6 @@ constexpr int insetX = 8; // the row's own edge insets
 constexpr int insetTop = 10;
 constexpr int lineSpacing = 5;
 constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
-QColor accentColor()
-{
-    return QColor(0, 100, 225);
-} // selected content, light appearance
 } // namespace
 
 RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent)
@@ -71,7 +67,8 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (selected) {
         QPainterPath path;
         path.addRoundedRect(QRectF(cell.adjusted(selectionInset, 2, -selectionInset, -2)), 6, 6);
-        painter->fillPath(path, emphasized ? accentColor() : QColor(0, 0, 0, 26));
+        painter->fillPath(
+            path, emphasized ? styles::selectionColour(option.palette) : styles::inactiveSelectionColour(option.palette));
     }
 
     const QFont titleFont = styles::systemFont(14, QFont::DemiBold);
@@ -81,7 +78,7 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QRect line(cell.left() + insetX + selectionInset, cell.top() + insetTop, textWidth, titleMetrics.height());
 
     painter->setFont(titleFont);
-    painter->setPen(emphasized ? QColor(Qt::white) : styles::labelColor());
+    painter->setPen(emphasized ? styles::selectedTextColour(option.palette) : styles::textColour(option.palette));
     painter->drawText(
         line, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
 
@@ -89,7 +86,8 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     line.moveTop(line.bottom() + 1 + lineSpacing);
     line.setHeight(detailMetrics.height());
     painter->setFont(detailFont);
-    painter->setPen(emphasized ? QColor(255, 255, 255, 217) : styles::secondaryLabelColor());
+    painter->setPen(
+        emphasized ? styles::selectedSecondaryTextColour(option.palette) : styles::secondaryTextColour(option.palette));
     const QString detail = index.data(RadioListModel::DetailLineRole).toString();
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
     painter->restore();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -20,5 +21,12 @@ struct Error {
 
     bool operator==(const Error &) const = default;
 };
+
+// Whether an operation that reports only its failure succeeded, for call sites where `!failure`
+// would read as the opposite.
+inline bool succeeded(const std::optional<Error> &failure)
+{
+    return !failure;
+}
 
 } // namespace platform

@@ -69,6 +69,7 @@ Places Places::forLinux(const QString &bundle, const QString &home, const QStrin
     places.systemdUserFolder = config + QStringLiteral("/systemd/user");
     places.packageFiles = QStringLiteral("/var/lib/dpkg/info/tarnwickpro.list");
     places.routeTable = QStringLiteral("/proc/net/route");
+    places.chown = QStringLiteral("/bin/chown");
     return places;
 }
 

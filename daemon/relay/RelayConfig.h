@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Document.h"
 #include "daemon/RadioAddress.h"
 #include "platform/Json.h"
 
@@ -24,7 +25,7 @@ struct RelayRadio {
 };
 
 struct RelayConfig {
-    int broadcastIntervalMs = 3000;
+    int broadcastIntervalMs = document::defaultBroadcastIntervalMs;
     QList<RelayRadio> radios;
 };
 

@@ -25,7 +25,7 @@ public:
         QString configPath;
         QString statusPath;
         Announcer::Targets targets = [] { return broadcastTargets(currentInterfaces()); };
-        quint16 discoveryPort = kDiscoveryPort;
+        quint16 discoveryPort = agent::radioPort;
     };
 
     explicit RelayService(Options options, QObject *parent = nullptr);
@@ -49,6 +49,7 @@ private:
     void refuse(const QString &reason);
     std::unique_ptr<Radio> makeRadio(const RelayRadio &config);
     void follow(Radio &radio);
+    void showSending(Radio &radio);
     void setState(Radio &radio, const QString &state);
     QString describe(const Radio &radio) const;
     void schedulePublish();

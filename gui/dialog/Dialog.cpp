@@ -55,7 +55,8 @@ DialogPanel::DialogPanel(
     for (const DialogLayout::Text &text : layout.texts) {
         auto *label = new DialogText(text.text, DialogLayout::font(text.size, text.semibold));
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, text.size == 12 ? styles::secondaryLabelColor() : styles::labelColor());
+        palette.setColor(
+            QPalette::WindowText, text.size == 12 ? styles::secondaryTextColour(palette) : styles::textColour(palette));
         label->setPalette(palette);
         if (text.scrolls)
             placeScrolling(label, text.frame, this);

@@ -32,7 +32,7 @@ void PlatformTest::newFileFollowsAndOverwritesNothing()
 {
     QTemporaryDir dir;
     const QString fresh = dir.filePath(QStringLiteral("fresh.json"));
-    QVERIFY(!platform::writeNewFile(fresh, "{}"));
+    QVERIFY(platform::succeeded(platform::writeNewFile(fresh, "{}")));
     QCOMPARE(contents(fresh), QByteArray("{}"));
 
     // Something already there: a file, a link to a file, a link to nowhere.
@@ -40,7 +40,7 @@ void PlatformTest::newFileFollowsAndOverwritesNothing()
     QCOMPARE(contents(fresh), QByteArray("{}"));
 
     const QString target = dir.filePath(QStringLiteral("target"));
-    QVERIFY(!platform::writeNewFile(target, "keep"));
+    QVERIFY(platform::succeeded(platform::writeNewFile(target, "keep")));
     const QString link = dir.filePath(QStringLiteral("link.json"));
     QVERIFY(QFile::link(target, link));
     QVERIFY(platform::writeNewFile(link, "evil"));

@@ -262,7 +262,7 @@ void DialogTest::formsAreLaidOutAsComputed()
         const bool detail = !shown.detail.isEmpty() && label.text == shown.detail;
         QCOMPARE(label.font.pixelSize(), detail ? 12 : 15);
         QCOMPARE(label.font.weight(), detail ? QFont::Normal : QFont::DemiBold);
-        QCOMPARE(label.colour, detail ? styles::secondaryLabelColor() : styles::labelColor());
+        QCOMPARE(label.colour, detail ? QColor(0, 0, 0, 128) : QColor(0, 0, 0, 217)); // the light appearance's label colours
         if (detail) {
             const int lines = (label.frame.height() - 10) / QFontMetrics(label.font).lineSpacing();
             QVERIFY2(lines >= minimumDetailLines, qPrintable(QString::number(lines)));

@@ -80,10 +80,10 @@ void ServiceButtonTest::drawsPlateAndTitleInTheStateColour_data()
     QTest::addColumn<bool>("active");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("stopped, enabled") << false << true << styles::systemRed();
-    QTest::newRow("stopped, disabled") << false << false << styles::systemRed();
-    QTest::newRow("running, enabled") << true << true << styles::systemGreen();
-    QTest::newRow("running, disabled") << true << false << styles::systemGreen();
+    QTest::newRow("stopped, enabled") << false << true << QColor(255, 59, 48);
+    QTest::newRow("stopped, disabled") << false << false << QColor(255, 59, 48);
+    QTest::newRow("running, enabled") << true << true << QColor(40, 205, 65);
+    QTest::newRow("running, disabled") << true << false << QColor(40, 205, 65);
 }
 
 void ServiceButtonTest::drawsPlateAndTitleInTheStateColour()
@@ -150,7 +150,7 @@ void ServiceButtonTest::everyAssignmentAsksForARepaint()
 
     button.setActive(second);
     QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 20000);
-    const QColor colour = second ? styles::systemGreen() : styles::systemRed();
+    const QColor colour = second ? QColor(40, 205, 65) : QColor(255, 59, 48);
     QVERIFY(near(closestIn(picture(button), QRect(20, 8, 60, 14), colour), colour, 24));
 }
 
@@ -176,8 +176,8 @@ void ServiceButtonTest::wideTitleIsCentredAndCut()
     };
     QVERIFY2(differing(150) <= 8, qPrintable(QString::number(differing(150))));
     // and the title does run to both edges, rather than stopping short of them
-    QVERIFY(near(closestIn(cut, QRect(2, 8, 6, 14), styles::systemRed()), styles::systemRed(), 60));
-    QVERIFY(near(closestIn(cut, QRect(92, 8, 6, 14), styles::systemRed()), styles::systemRed(), 60));
+    QVERIFY(near(closestIn(cut, QRect(2, 8, 6, 14), QColor(255, 59, 48)), QColor(255, 59, 48), 60));
+    QVERIFY(near(closestIn(cut, QRect(92, 8, 6, 14), QColor(255, 59, 48)), QColor(255, 59, 48), 60));
 }
 
 QTEST_MAIN(ServiceButtonTest)

@@ -16,6 +16,10 @@ FakeService::FakeService(const FakeProgram &program)
   if [ -e "$0.hold" ]; then gate probe; fi
   if [ -e "$0.answer-$2" ]; then echo 'Asking the radio'; cat "$0.answer-$2"; printf '\n\n'; exit 0; fi
   echo "No radio answers at $2"; exit 1 ;;
+--scan)
+  echo "$$" > "$0.scan-pid"
+  if [ -e "$0.scan" ]; then source "$0.scan"; fi
+  exit 0 ;;
 --config)
   if [ -e "$0.import-sleeps" ]; then sleep "$(cat "$0.import-sleeps")"; fi
   cp "$4" "$0.imported"
@@ -42,6 +46,16 @@ void FakeService::failImports(const QString &output) const
 void FakeService::slowImports(int seconds) const
 {
     writeFile(m_program.path() + QStringLiteral(".import-sleeps"), QByteArray::number(seconds));
+}
+
+void FakeService::scanRuns(const QString &bash) const
+{
+    writeFile(m_program.path() + QStringLiteral(".scan"), bash.toUtf8() + '\n');
+}
+
+qint64 FakeService::scanProcessId() const
+{
+    return readFile(m_program.path() + QStringLiteral(".scan-pid")).trimmed().toLongLong();
 }
 
 void FakeService::holdProbes() const

@@ -9,7 +9,7 @@
 
 // The fake service executable as the configurator's jobs meet it: the discover job answers
 // from a file per address (none: it fails as the real one does for a silent radio), and the
-// import job keeps a copy of the document it was handed.
+// import job keeps a copy of the document it was handed; the scan job runs what the test gives it.
 class FakeService {
 public:
     explicit FakeService(const FakeProgram &program);
@@ -25,6 +25,12 @@ public:
     void failImports(const QString &output) const;
     // From now on the import job takes this long before it copies the document.
     void slowImports(int seconds) const;
+
+    // The scan job's behaviour, bash run with "$@" its arguments; it may hold at `gate scan`.
+    // Without one it prints nothing and ends.
+    void scanRuns(const QString &bash) const;
+    // The process of the last scan run, once it has started.
+    qint64 scanProcessId() const;
 
     // From now on every discover run waits at a gate until the test releases it.
     void holdProbes() const;
