@@ -80,8 +80,12 @@ DialogPanel::DialogPanel(
         m_suggestion->setAutoDefault(false);
         m_suggestion->setCursor(Qt::PointingHandCursor);
         m_suggestion->setFont(styles::systemFont(12));
+        QPalette palette = m_suggestion->palette();
+        palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link)); // reads as a link, not as a third button
+        m_suggestion->setPalette(palette);
         const int width = std::min(layout.suggestion->width(), m_suggestion->sizeHint().width());
-        m_suggestion->setGeometry(QRect(layout.suggestion->x(), layout.suggestion->y(), width, layout.suggestion->height()));
+        m_suggestion->setGeometry(QRect(layout.suggestion->x() + (layout.suggestion->width() - width) / 2, layout.suggestion->y(),
+            width, layout.suggestion->height()));
         connect(m_suggestion, &QPushButton::clicked, this, [this] { done(2); });
     }
 

@@ -118,6 +118,12 @@ void FindRadiosDialog::build(const QStringList &suggestedRanges)
     m_progressText->setMinimumWidth(180);
     progressRow->addWidget(m_progressText);
     column->addLayout(progressRow);
+    for (QWidget *part : { static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_progressText) }) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true); // the list stays where it is when the search starts
+        part->setSizePolicy(policy);
+        part->hide(); // until there is something to show
+    }
 
     m_results = new QTreeWidget;
     m_results->setObjectName(QStringLiteral("results"));
@@ -183,6 +189,8 @@ void FindRadiosDialog::startSearch()
     m_addButton->setEnabled(false);
     const int total = int(std::get<agent::AddressRange>(parsed).count());
     showProgress(0, total);
+    m_progress->show();
+    m_progressText->show();
     showMessage(QStringLiteral("Searching ") + m_range + QStringLiteral("\u2026"));
     setSearching(true);
     m_search->start(m_range, allowPublic);

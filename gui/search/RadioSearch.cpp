@@ -102,6 +102,7 @@ void RadioSearch::readLine(const QByteArray &line)
         emit radioFound(m_found.constLast());
     } else if (event == u"done") {
         m_done = true;
+        emit progressed(number(object, "tried"), number(object, "total"));
     }
 }
 
