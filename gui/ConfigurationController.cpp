@@ -209,15 +209,16 @@ void ConfigurationController::addRadio()
 
 void ConfigurationController::findRadios()
 {
-    if (m_gate.isClosed())
+    // Closed while the search may run, so that an update waits for it; the save takes it again.
+    if (!m_gate.tryClose())
         return;
     const QString snapshot = m_draft;
     FindRadiosDialog dialog(m_places.resource(QStringLiteral("TarnwickPro")),
         search::suggestedRanges(platform::networkInterfaces(m_places.routeTable)), m_radios, m_dialogs, m_dialogs.owner());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QList<platform::JsonObject> chosen = dialog.chosenRadios();
-    if (chosen.isEmpty() || m_gate.isClosed())
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_gate.open();
+    const QList<platform::JsonObject> chosen = accepted ? dialog.chosenRadios() : QList<platform::JsonObject>();
+    if (chosen.isEmpty())
         return;
     if (!platform::sameText(m_draft, snapshot)) {
         m_dialogs.alert(QStringLiteral("The draft changed. Please discover again."));

@@ -3,6 +3,7 @@
 #include "Modal.h"
 #include "Render.h"
 #include "WindowParts.h"
+#include "core/Adding.h"
 #include "gui/search/FindRadiosDialog.h"
 #include "gui/search/RadioSearch.h"
 #include "gui/style/AppStyle.h"
@@ -40,6 +41,8 @@ private slots:
     void endings();
     void cancelEndsTheJobAtOnce_data();
     void cancelEndsTheJobAtOnce();
+    void withRadios_data();
+    void withRadios();
     void addAppendsCheckedRadiosInOneSave();
     void addRadioPromptSuggestsFinding();
 };
@@ -343,8 +346,9 @@ void FindRadiosTest::cancelEndsTheJobAtOnce()
     const QByteArray before = readFile(window.test.configPath());
 
     qint64 pid = 0;
-    bool held = false, gone = false;
+    bool held = false, gone = false, gateClosed = false;
     whenModal([&](QWidget *modal) {
+        gateClosed = delegate.gate().isClosed(); // an update waits for the search
         const Parts parts = partsOf(modal);
         parts.range->setEditText("10.8.0.0/24");
         parts.search->click();
@@ -361,11 +365,60 @@ void FindRadiosTest::cancelEndsTheJobAtOnce()
     delegate.configuration().findRadios();
 
     QVERIFY(held);
+    QVERIFY(gateClosed);
+    QVERIFY(!delegate.gate().isClosed());
     QVERIFY2(gone, qPrintable(QStringLiteral("the scan job %1 still runs").arg(pid)));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(window.service.runs("--config").size(), 0);
     QCOMPARE(readFile(window.test.configPath()), before);
     QCOMPARE(window.radioNames(), QStringList({ "Old Shack" }));
+}
+
+void FindRadiosTest::withRadios_data()
+{
+    QTest::addColumn<QString>("snapshot");
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("expected"); // the document's radios, "listed", or the error's domain after "error: "
+
+    const QString a = R"({"ipAddress": "10.8.0.10", "serialNumber": "A"})";
+    const QString b = R"({"ipAddress": "10.8.0.11", "serialNumber": "B", "extra": [1]})";
+    QTest::newRow("into an empty list, in the order found")
+        << R"({"radios": []})" << QStringList { a, b } << QStringLiteral("[%1, %2]").arg(a, b);
+    QTest::newRow("after those listed; other members kept")
+        << R"({"owner": "club", "radios": [{"ipAddress": "10.8.0.2", "serialNumber": "Z"}]})" << QStringList { b }
+        << QStringLiteral(R"([{"ipAddress": "10.8.0.2", "serialNumber": "Z"}, %1])").arg(b);
+    QTest::newRow("one listed by address is left out")
+        << R"({"radios": [{"ipAddress": "10.8.0.10", "serialNumber": "other"}]})" << QStringList { a, b }
+        << QStringLiteral(R"([{"ipAddress": "10.8.0.10", "serialNumber": "other"}, %1])").arg(b);
+    QTest::newRow("one radio answering at two addresses, added once")
+        << R"({"radios": []})" << QStringList { a, R"({"ipAddress": "10.8.0.99", "serialNumber": "A"})" }
+        << QStringLiteral("[%1]").arg(a);
+    QTest::newRow("none new") << R"({"radios": [{"serialNumber": "A"}]})" << QStringList { a } << "listed";
+    QTest::newRow("not JSON") << "{\"radios\": [" << QStringList { a } << "error: JSONParseError";
+    QTest::newRow("no radios array") << R"({"radios": {}})" << QStringList { a } << "error: Invalid configuration";
+}
+
+void FindRadiosTest::withRadios()
+{
+    QFETCH(QString, snapshot);
+    QFETCH(QStringList, found);
+    QFETCH(QString, expected);
+    QList<platform::JsonObject> radios;
+    for (const QString &radio : std::as_const(found))
+        radios.append(parsedObject(radio.toUtf8()));
+    const adding::Outcome outcome = adding::withRadios(snapshot, radios);
+    if (expected == u"listed") {
+        QVERIFY(std::holds_alternative<adding::AlreadyListed>(outcome));
+    } else if (expected.startsWith(u"error: ")) {
+        const auto *error = std::get_if<platform::Error>(&outcome);
+        QVERIFY(error);
+        QCOMPARE(error->domain, expected.mid(7));
+    } else {
+        const auto *document = std::get_if<platform::JsonObject>(&outcome);
+        QVERIFY(document);
+        QCOMPARE(document->value("radios"), parsedObject(QStringLiteral(R"({"r": %1})").arg(expected).toUtf8()).value("r"));
+        QCOMPARE(document->size(), parsedObject(snapshot.toUtf8()).size()); // other members kept
+    }
 }
 
 void FindRadiosTest::addAppendsCheckedRadiosInOneSave()
