@@ -156,10 +156,22 @@ void LoopbackServer::release()
         }
 }
 
+void writePropertyList(const QString &bundle, const QString &shortVersion, const QString &buildVersion)
+{
+    QFile list(bundle + QStringLiteral("/Contents/Info.plist"));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>CFBundleExecutable</key>\n\t<string>TarnwickPro</string>\n"
+               "\t<key>CFBundleShortVersionString</key>\n\t<string>"
+        + shortVersion.toUtf8() + "</string>\n\t<key>CFBundleVersion</key>\n\t<string>" + buildVersion.toUtf8()
+        + "</string>\n</dict>\n</plist>\n");
+}
+
 void makeBundle(const QString &parent, const QString &version)
 {
     const QString programs = parent + QStringLiteral("/TarnwickPro.app/Contents/MacOS");
     QVERIFY(QDir().mkpath(programs));
+    writePropertyList(parent + QStringLiteral("/TarnwickPro.app"), version, version);
     QFile program(programs + QStringLiteral("/TarnwickPro"));
     QVERIFY(program.open(QIODevice::WriteOnly | QIODevice::Truncate));
     program.write("#!/bin/sh\necho " + version.toUtf8() + "\n");

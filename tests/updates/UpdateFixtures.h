@@ -90,8 +90,11 @@ struct FakeDelegate : updates::UpdaterDelegate {
     }
 };
 
-// A bundle folder <parent>/TarnwickPro.app whose program prints the version.
+// A bundle folder <parent>/TarnwickPro.app whose program prints the version, and whose
+// Info.plist gives it.
 void makeBundle(const QString &parent, const QString &version);
+// Rewrites the bundle's Info.plist with the two versions it gives.
+void writePropertyList(const QString &bundle, const QString &shortVersion, const QString &buildVersion);
 // The version the bundle's program prints, read from the file.
 QString bundleVersion(const QString &bundle);
 // A gzip-compressed tar archive of <parent>/TarnwickPro.app.

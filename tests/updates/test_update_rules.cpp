@@ -111,6 +111,7 @@ void UpdateRulesTest::signatureCoversEveryByte()
 
 void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
 {
+    const updates::ArchiveRules rules { QStringLiteral("TarnwickPro.app"), 1024 * 1024 };
     QTemporaryDir root;
     writeFile(root.filePath("src/TarnwickPro.app/Contents/MacOS/TarnwickPro"), "program");
     writeFile(root.filePath("src/escape"), "outside");
@@ -126,18 +127,18 @@ void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
     tar("dotdot.tgz", { "-P", "../escape" }); // -P keeps the name as given
     tar("absolute.tgz", { "-P", root.filePath("src/escape") });
 
-    QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into")), std::nullopt);
+    QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into"), rules), std::nullopt);
     QVERIFY(QFile::exists(root.filePath("into/TarnwickPro.app/Contents/MacOS/TarnwickPro")));
 
     QFile::remove(root.filePath("src/escape"));
     for (const char *name : { "dotdot.tgz", "absolute.tgz" }) {
-        QVERIFY(updates::unpackArchive(root.filePath(name), root.filePath("into2")).has_value());
+        QVERIFY(updates::unpackArchive(root.filePath(name), root.filePath("into2"), rules).has_value());
         QVERIFY(!QFile::exists(root.filePath("escape")));
         QVERIFY(!QFile::exists(root.filePath("src/escape")));
     }
 
     writeFile(root.filePath("junk.tgz"), "not an archive");
-    QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2")).has_value());
+    QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2"), rules).has_value());
 }
 
 void UpdateRulesTest::twoStepReplacementRollsBack()

@@ -24,6 +24,8 @@ namespace {
 
 const QString feedPath = QStringLiteral("/feed.json");
 const QString archivePath = QStringLiteral("/TarnwickPro-2.0.0.tar.gz");
+constexpr qint64 maximumSize = 4 * 1024 * 1024;
+constexpr int transferTimeout = 2000;
 
 // A temporary bundle at version 1.0.0, a loopback feed, and an updater for them.
 struct Rig {
@@ -51,6 +53,8 @@ struct Rig {
         setup.settingsFile = root.filePath(QStringLiteral("preferences/updates.conf"));
         setup.downloads = downloads;
         setup.framework = framework;
+        setup.maximumSize = maximumSize;
+        setup.transferTimeout = transferTimeout;
         setup.extraAuthorities = { identity.certificate.toPem() };
         setup.restart = [this](const QString &started) {
             restarted.append(started);
