@@ -3,6 +3,7 @@
 #include "Render.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,9 +137,19 @@ void LoopbackServer::answer(QSslSocket *socket)
     socket->setProperty("answered", true);
     const QString path = QString::fromLatin1(requestLine[1]);
     m_requests.append(path);
-    const Reply reply = m_replies.value(path, Reply { "not here", 404 });
+    Reply missing;
+    missing.body = "not here";
+    missing.status = 404;
+    const Reply reply = m_replies.value(path, missing);
+    if (reply.silent) {
+        m_paused.append({ socket, QByteArray() });
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
-        + " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+        + " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.location.isEmpty())
+        head += "Location: " + reply.location + "\r\n";
+    head += "\r\n";
     const bool partly = reply.dropHalfway || reply.pauseHalfway;
     socket->write(head + (partly ? reply.body.left(reply.body.size() / 2) : reply.body));
     if (reply.pauseHalfway)
@@ -185,6 +196,29 @@ QString bundleVersion(const QString &bundle)
     if (!program.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(program.readAll()).section(QStringLiteral("echo "), 1).trimmed();
+}
+
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> items;
+    QDirIterator walk(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo item(walk.next());
+        QByteArray &entry = items[QDir(folder).relativeFilePath(item.filePath())];
+        if (item.isSymLink()) {
+            entry = "link " + QFile::encodeName(item.symLinkTarget());
+        } else if (item.isDir()) {
+            entry = "folder";
+        } else if (!item.isFile()) {
+            entry = "special"; // a FIFO or a device, never opened
+        } else {
+            QFile file(item.filePath());
+            entry = "file " + QByteArray::number(int(item.permissions())) + ' '
+                + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+        }
+    }
+    return items;
 }
 
 QByteArray archiveOf(const QString &parent)

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QStorageInfo>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
@@ -161,9 +160,9 @@ std::optional<QString> unpackArchive(const QString &archivePath, const QString &
     if (const auto *reason = std::get_if<QString>(&surveyed))
         return *reason;
     const qint64 needed = std::get<qint64>(surveyed);
-    const qint64 free = QStorageInfo(folder).bytesAvailable();
-    if (free >= 0 && needed > free)
-        return QStringLiteral("it needs %1 and only %2 are free there").arg(bytes(needed), bytes(free));
+    if (rules.freeSpace >= 0 && needed > rules.freeSpace)
+        return QStringLiteral("it needs %1 and only %2 are free beside %3")
+            .arg(bytes(needed), bytes(rules.freeSpace), rules.bundleName);
 
     Reader reader = openReader();
     Writer writer = openWriter();

@@ -9,6 +9,7 @@ namespace updates {
 struct ArchiveRules {
     QString bundleName; // symbolic links may point only inside this top folder, which is no link itself
     qint64 maximumSize = 0; // bytes unpacked, at most
+    qint64 freeSpace = -1; // bytes free where the folder is; negative when not known
 };
 
 // Unpacks a tar (optionally gzip, bzip2 or xz compressed) or zip archive into

@@ -36,6 +36,7 @@ struct Unpacking {
     QString announced;
     QString running;
     qint64 maximumSize;
+    qint64 freeSpace;
 };
 
 // Runs in the background: nothing is unpacked before the signature is checked.
@@ -45,7 +46,7 @@ std::optional<QString> verifyAndUnpack(const Unpacking &job)
         return QStringLiteral("The downloaded update is not signed by the maker of TarnwickPro and was deleted.");
     if (!QDir().mkdir(job.unpacked))
         return QStringLiteral("There is no room to unpack the update beside %1.").arg(job.bundleName);
-    if (auto error = unpackArchive(job.archive, job.unpacked, { job.bundleName, job.maximumSize }))
+    if (auto error = unpackArchive(job.archive, job.unpacked, { job.bundleName, job.maximumSize, job.freeSpace }))
         return QStringLiteral("The update could not be unpacked: %1.").arg(*error);
     if (auto error = unusableBundle(job.unpacked, job.bundleName, job.executable))
         return error;
@@ -141,6 +142,7 @@ void UpdateSession::begin()
         m_progress->setMinimumDuration(500);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
+        m_progress->setValue(0); // starts the wait before it is shown
         connect(
             m_progress, &QProgressDialog::canceled, reply, [this, reply] { abortTransfer(reply); }, Qt::QueuedConnection);
     }
@@ -274,7 +276,8 @@ void UpdateSession::downloaded(QNetworkReply *reply)
     m_unpacked = bundle.absolutePath() + QLatin1Char('/') + unpackingPrefix(bundle.fileName())
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Unpacking job { m_archive.fileName(), m_setup.publicKey, m_release.signature, m_unpacked, bundle.fileName(),
-        m_setup.executable, m_release.version, m_setup.version, m_setup.maximumSize };
+        m_setup.executable, m_release.version, m_setup.version, m_setup.maximumSize,
+        QStorageInfo(bundle.absolutePath()).bytesAvailable() };
     platform::runInBackground(
         this, [job] { return verifyAndUnpack(job); }, [this](const std::optional<QString> &error) { prepared(error); });
 }
