@@ -586,8 +586,8 @@ void UpdaterTest::oversizedReleasesAreNotDownloaded_data()
     QTest::addColumn<QString>("detail");
 
     QTest::newRow("above the maximum") << QByteArray::number(maximumSize + 1)
-                                       << "TarnwickPro 2.0.0 cannot be installed: its download of 4.00 MiB is larger than 4.00 "
-                                          "MiB, the largest update TarnwickPro accepts.";
+                                       << "TarnwickPro 2.0.0 cannot be installed: its download of 4194305 bytes is larger than "
+                                          "4194304 bytes, the largest update TarnwickPro accepts.";
     QTest::newRow("far above") << QByteArray("1073741824")
                                << "TarnwickPro 2.0.0 cannot be installed: its download of 1.00 GiB is larger than 4.00 MiB, "
                                   "the largest update TarnwickPro accepts.";

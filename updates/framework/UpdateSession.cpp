@@ -176,10 +176,18 @@ void UpdateSession::feedArrived(QNetworkReply *reply)
 void UpdateSession::found(const Release &release)
 {
     m_release = release;
-    if (release.size > m_setup.maximumSize)
+    if (release.size > m_setup.maximumSize) {
+        // In bytes where the rounded sizes would read the same.
+        QString size = dataSize(release.size);
+        QString maximum = dataSize(m_setup.maximumSize);
+        if (size == maximum) {
+            size = QStringLiteral("%1 bytes").arg(release.size);
+            maximum = QStringLiteral("%1 bytes").arg(m_setup.maximumSize);
+        }
         return checkFailed(QStringLiteral("TarnwickPro %1 cannot be installed: its download of %2 is larger than %3, the largest "
                                           "update TarnwickPro accepts.")
-                               .arg(release.version, dataSize(release.size), dataSize(m_setup.maximumSize)));
+                               .arg(release.version, size, maximum));
+    }
     if (const std::optional<platform::Error> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
         if (m_kind == CheckKind::User)
             alerts::refused(refusal->localizedDescription());
