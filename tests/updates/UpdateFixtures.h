@@ -18,10 +18,12 @@
 class QSslServer;
 class QSslSocket;
 
-// A self-signed certificate for 127.0.0.1, made afresh by each test program.
+// A certificate for 127.0.0.1 and the authority that issued it, made afresh by each test
+// program; only the authority is ever trusted.
 struct LoopbackIdentity {
     QSslCertificate certificate;
     QSslKey key;
+    QSslCertificate authority;
 };
 LoopbackIdentity makeLoopbackIdentity();
 

@@ -53,8 +53,8 @@ QStringList configureArguments(const QString &build, const QString &feed, const 
         QStringLiteral("-DTARNWICK_UPDATE_FEED_URL=") + feed, QStringLiteral("-DTARNWICK_UPDATE_PUBLIC_KEY=") + key };
 }
 
-// Trusts the certificate as the system does, for this process and what it starts: in a mount
-// namespace of its own, the system's certificate folder holds only that certificate.
+// Trusts the authority as the system does, for this process and what it starts: in a mount
+// namespace of its own, the system's certificate folder holds only that authority.
 bool trustAsTheSystem(const QString &folder, const QSslCertificate &certificate)
 {
     const QString pem = folder + QStringLiteral("/authority.pem");
@@ -121,7 +121,7 @@ void ReleaseBuildTest::releaseBuildInstallsAnUpdateFromItsFeed()
 
     const LoopbackIdentity identity = makeLoopbackIdentity();
     LoopbackServer server(identity);
-    QVERIFY(trustAsTheSystem(path("certs"), identity.certificate));
+    QVERIFY(trustAsTheSystem(path("certs"), identity.authority));
 
     // The release: a bundle of version 2.0.0 whose program tells that it was started.
     makeBundle(path("published"), QStringLiteral("2.0.0"));

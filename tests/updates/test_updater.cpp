@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -41,8 +42,10 @@ struct Rig {
     QMap<QString, QByteArray> published; // the last published bundle, as built
     std::unique_ptr<Updater> updater;
 
+    // The server shows the identity; the updater trusts its authority, or the one given.
     Rig(const LoopbackIdentity &identity, const SigningKey &key, QUrl feed = {},
-        const QString &framework = QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK))
+        const QString &framework = QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK),
+        const QSslCertificate &trusted = QSslCertificate())
         : server(identity)
     {
         makeBundle(apps, QStringLiteral("1.0.0"));
@@ -58,7 +61,7 @@ struct Rig {
         setup.framework = framework;
         setup.maximumSize = maximumSize;
         setup.transferTimeout = transferTimeout;
-        setup.extraAuthorities = { identity.certificate.toPem() };
+        setup.extraAuthorities = { (trusted.isNull() ? identity.authority : trusted).toPem() };
         setup.restart = [this](const QString &started) {
             restarted.append(started);
             return true;
@@ -167,6 +170,8 @@ private slots:
     void failedChecksAreShownOnlyToTheUser_data();
     void failedChecksAreShownOnlyToTheUser();
     void checkWithoutItsFrameworkFailsBeforeTheNetwork();
+    void serverOfAnotherAuthorityIsRefused();
+    void checkCanBeCancelledWhileTheServerIsSilent();
     void refusalIsShownOnlyToTheUser();
     void goodUpdateReplacesTheBundleAndRestarts();
     void heldRelaunchInstallsOnlyWhenResumed();
@@ -287,6 +292,42 @@ void UpdaterTest::checkWithoutItsFrameworkFailsBeforeTheNetwork()
         QVERIFY(rig.updater->canCheckForUpdates());
         QVERIFY(rig.clean());
     }
+}
+
+void UpdaterTest::serverOfAnotherAuthorityIsRefused()
+{
+    const LoopbackIdentity other = makeLoopbackIdentity();
+    Rig rig(identity, key, {}, QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK), other.authority);
+    rig.publish(key);
+    AlertAnswers answers;
+
+    QVERIFY(rig.run(CheckKind::User));
+
+    QCOMPARE(answers.shown.size(), 1);
+    QCOMPARE(answers.shown[0].text, QStringLiteral("Update check failed"));
+    QVERIFY2(answers.shown[0].informative.startsWith(QStringLiteral("The update server could not be reached: ")),
+        qPrintable(answers.shown[0].informative));
+    QCOMPARE(rig.server.requests(), QStringList()); // nothing was asked of a server not trusted
+    QCOMPARE(rig.delegate.installQuestions, 0);
+}
+
+void UpdaterTest::checkCanBeCancelledWhileTheServerIsSilent()
+{
+    Rig rig(identity, key);
+    Reply silent;
+    silent.silent = true;
+    rig.server.serve(feedPath, silent);
+    AlertAnswers answers;
+    QSignalSpy ended(rig.updater.get(), &Updater::checkEnded);
+
+    rig.updater->checkForUpdates();
+    QTRY_VERIFY_WITH_TIMEOUT(visibleProgress(), 30000);
+    visibleProgress()->findChild<QPushButton *>()->click();
+    QVERIFY(ended.count() == 1 || ended.wait(30000));
+
+    QCOMPARE(answers.shown.size(), 0); // the user's own choice: no alert
+    QVERIFY(!visibleProgress());
+    QVERIFY(rig.updater->canCheckForUpdates());
 }
 
 void UpdaterTest::refusalIsShownOnlyToTheUser()
@@ -650,27 +691,35 @@ void UpdaterTest::stalledAndInsecureServersAreNamed_data()
 {
     QTest::addColumn<bool>("atDownload");
     QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("withoutTls"); // the feed's server accepts the connection and never speaks
     QTest::addColumn<QString>("detail");
 
     Reply silent;
     silent.silent = true;
     Reply insecure { {}, 302, false, false, false, "http://127.0.0.1:9/elsewhere" };
-    QTest::newRow("feed stalls") << false << silent
-                                 << "The update server could not be reached: the server did not answer for 2 seconds.";
+    const QString checkStalled
+        = QStringLiteral("The update server could not be reached: the server did not answer for 2 seconds.");
+    QTest::newRow("feed stalls") << false << silent << false << checkStalled;
+    QTest::newRow("feed's server never speaks TLS") << false << silent << true << checkStalled;
     QTest::newRow("feed redirects to HTTP")
-        << false << insecure << "The update server could not be reached: the server redirected to an insecure address.";
-    QTest::newRow("download stalls") << true << silent
+        << false << insecure << false << "The update server could not be reached: the server redirected to an insecure address.";
+    QTest::newRow("download stalls") << true << silent << false
                                      << "The update could not be downloaded: the server did not answer for 2 seconds.";
     QTest::newRow("download redirects to HTTP")
-        << true << insecure << "The update could not be downloaded: the server redirected to an insecure address.";
+        << true << insecure << false << "The update could not be downloaded: the server redirected to an insecure address.";
 }
 
 void UpdaterTest::stalledAndInsecureServersAreNamed()
 {
     QFETCH(bool, atDownload);
     QFETCH(Reply, reply);
+    QFETCH(bool, withoutTls);
     QFETCH(QString, detail);
-    Rig rig(identity, key);
+    QTcpServer mute;
+    QList<QTcpSocket *> accepted; // kept open and silent
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    connect(&mute, &QTcpServer::newConnection, &mute, [&] { accepted.append(mute.nextPendingConnection()); });
+    Rig rig(identity, key, withoutTls ? QUrl(QStringLiteral("https://127.0.0.1:%1/feed.json").arg(mute.serverPort())) : QUrl());
     rig.publish(key);
     rig.server.serve(atDownload ? archivePath : feedPath, reply);
     const QMap<QString, QByteArray> before = snapshot(rig.root.path());
