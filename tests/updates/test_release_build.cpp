@@ -76,32 +76,46 @@ bool trustAsTheSystem(const QString &folder, const QSslCertificate &certificate)
 class ReleaseBuildTest : public QObject {
     Q_OBJECT
 private slots:
-    void keyIsRefusedUnlessItDecodesTo32Bytes_data();
-    void keyIsRefusedUnlessItDecodesTo32Bytes();
+    void unusableSettingsAreRefused_data();
+    void unusableSettingsAreRefused();
     void releaseBuildInstallsAnUpdateFromItsFeed();
 };
 
-void ReleaseBuildTest::keyIsRefusedUnlessItDecodesTo32Bytes_data()
+void ReleaseBuildTest::unusableSettingsAreRefused_data()
 {
+    QTest::addColumn<QString>("feed");
     QTest::addColumn<QString>("key");
-    QTest::newRow("the pattern's own text") << "X{43}=";
-    QTest::newRow("31 bytes") << QString::fromLatin1(QByteArray(31, '\x7f').toBase64());
-    QTest::newRow("33 bytes") << QString::fromLatin1(QByteArray(33, '\x7f').toBase64());
-    QTest::newRow("32 bytes, spare bits set") << QString(43, QLatin1Char('X')) + QLatin1Char('=');
-    QTest::newRow("32 bytes, padding missing") << QString::fromLatin1(QByteArray(32, '\x7f').toBase64()).chopped(1);
-    QTest::newRow("not Base64") << QStringLiteral("a key of thirty-two bytes, in words, not Base64!");
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<QString>("message");
+
+    const QString feed = QStringLiteral("https://127.0.0.1:1/feed.json");
+    const QString good = QString::fromLatin1(QByteArray(32, '\x7f').toBase64());
+    const QString badKey = QStringLiteral("TARNWICK_UPDATE_PUBLIC_KEY must be the Base64 of a 32-byte Ed25519 public key");
+    QTest::newRow("the pattern's own text") << feed << "X{43}=" << QStringList() << badKey;
+    QTest::newRow("31 bytes") << feed << QString::fromLatin1(QByteArray(31, '\x7f').toBase64()) << QStringList() << badKey;
+    QTest::newRow("33 bytes") << feed << QString::fromLatin1(QByteArray(33, '\x7f').toBase64()) << QStringList() << badKey;
+    QTest::newRow("32 bytes, spare bits set")
+        << feed << QString(43, QLatin1Char('X')) + QLatin1Char('=') << QStringList() << badKey;
+    QTest::newRow("32 bytes, padding missing") << feed << good.chopped(1) << QStringList() << badKey;
+    QTest::newRow("not Base64") << feed << "a key of thirty-two bytes, in words, not Base64!" << QStringList() << badKey;
+    QTest::newRow("plain HTTP feed") << "http://127.0.0.1:1/feed.json" << good << QStringList()
+                                     << "TARNWICK_UPDATE_FEED_URL must be an https:// address";
+    QTest::newRow("feed without key") << feed << "" << QStringList()
+                                      << "TARNWICK_UPDATE_FEED_URL and TARNWICK_UPDATE_PUBLIC_KEY are set together or not at all";
+    QTest::newRow("size with a unit") << feed << good << QStringList { "-DTARNWICK_UPDATE_MAX_SIZE=512MiB" }
+                                      << "TARNWICK_UPDATE_MAX_SIZE must be a number of bytes";
 }
 
-void ReleaseBuildTest::keyIsRefusedUnlessItDecodesTo32Bytes()
+void ReleaseBuildTest::unusableSettingsAreRefused()
 {
+    QFETCH(QString, feed);
     QFETCH(QString, key);
+    QFETCH(QStringList, more);
+    QFETCH(QString, message);
     QTemporaryDir build;
-    const Run configure = run(QStringLiteral(TARNWICK_CMAKE),
-        configureArguments(build.path(), QStringLiteral("https://127.0.0.1:1/feed.json"), key), 5 * 60 * 1000);
+    const Run configure = run(QStringLiteral(TARNWICK_CMAKE), configureArguments(build.path(), feed, key) + more, 5 * 60 * 1000);
     QVERIFY2(configure.status > 0, configure.output.constData());
-    QVERIFY2(
-        configure.output.simplified().contains("TARNWICK_UPDATE_PUBLIC_KEY must be the Base64 of a 32-byte Ed25519 public key"),
-        configure.output.constData());
+    QVERIFY2(configure.output.simplified().contains(message.toUtf8()), configure.output.constData());
 }
 
 void ReleaseBuildTest::releaseBuildInstallsAnUpdateFromItsFeed()

@@ -135,7 +135,7 @@ void UpdateSession::begin()
     connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
     if (m_kind == CheckKind::User) {
         // Shown once the check takes long enough to notice; the user asked and may give up.
-        m_progress = new QProgressDialog(QStringLiteral("Checking for updates…"), QStringLiteral("Cancel"), 0, 0);
+        m_progress = new QProgressDialog(QStringLiteral("Checking for updates\u2026"), QStringLiteral("Cancel"), 0, 0);
         m_progress->setWindowTitle(QStringLiteral("TarnwickPro"));
         m_progress->setWindowModality(Qt::NonModal);
         m_progress->setMinimumWidth(360);
