@@ -39,7 +39,7 @@ private slots:
     void newestNewerReleaseIsPicked();
     void signatureCoversEveryByte();
     void archivesCannotReachOutsideTheFolder();
-    void unpackingNeedsTheRoomFirst();
+    void unpackingIsBoundedBeforeAnythingIsWritten();
     void bundleIsTheAnnouncedNewerVersion_data();
     void bundleIsTheAnnouncedNewerVersion();
     void twoStepReplacementRollsBack();
@@ -151,7 +151,7 @@ void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
     QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2"), rules).has_value());
 }
 
-void UpdateRulesTest::unpackingNeedsTheRoomFirst()
+void UpdateRulesTest::unpackingIsBoundedBeforeAnythingIsWritten()
 {
     QTemporaryDir root;
     writeFile(root.filePath("src/TarnwickPro.app/Contents/MacOS/TarnwickPro"), QByteArray(4096, 'x'));
@@ -165,6 +165,9 @@ void UpdateRulesTest::unpackingNeedsTheRoomFirst()
             root.filePath("update.tgz"), root.filePath("into"), { QStringLiteral("TarnwickPro.app"), maximumSize, freeSpace });
     };
     QCOMPARE(unpack(4095, -1), QStringLiteral("it unpacks to more than 4.00 KiB, the largest update TarnwickPro accepts"));
+    QCOMPARE(updates::unpackArchive(
+                 root.filePath("update.tgz"), root.filePath("into"), { QStringLiteral("TarnwickPro.app"), 1024 * 1024, -1, 3 }),
+        QStringLiteral("it holds more than 3 items")); // three folders and the program
     QCOMPARE(unpack(1024 * 1024, 4095), QStringLiteral("it needs 4.00 KiB and only 4.00 KiB are free beside TarnwickPro.app"));
     QVERIFY(QDir(root.filePath("into")).isEmpty()); // refused before anything was written
     QCOMPARE(unpack(4096, 4096), std::nullopt);

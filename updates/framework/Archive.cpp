@@ -114,13 +114,16 @@ std::variant<qint64, QString> survey(const QByteArray &archivePath, const Archiv
     if (archive_read_open_filename(reader.get(), archivePath.constData(), 64 * 1024) != ARCHIVE_OK)
         return failure(reader.get());
     qint64 total = 0;
-    for (;;) {
+    for (qint64 entries = 1;; ++entries) {
         archive_entry *entry = nullptr;
         const int next = archive_read_next_header(reader.get(), &entry);
         if (next == ARCHIVE_EOF)
             return total;
         if (next != ARCHIVE_OK)
             return failure(reader.get());
+        // Empty files cost no bytes but each takes an inode.
+        if (entries > rules.maximumEntries)
+            return QStringLiteral("it holds more than %1 items").arg(rules.maximumEntries);
         if (auto unsafe = unsafeEntry(entry, rules.bundleName))
             return *unsafe;
         // The size a header gives is the file's whole length, holes of a sparse file included.

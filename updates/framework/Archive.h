@@ -10,6 +10,7 @@ struct ArchiveRules {
     QString bundleName; // symbolic links may point only inside this top folder, which is no link itself
     qint64 maximumSize = 0; // bytes unpacked, at most
     qint64 freeSpace = -1; // bytes free where the folder is; negative when not known
+    qint64 maximumEntries = 100000; // files, folders and links; a bundle has a few thousand
 };
 
 // Unpacks a tar (optionally gzip, bzip2 or xz compressed) or zip archive into
