@@ -1,4 +1,5 @@
 #include "UpdateFixtures.h"
+#include "platform/Identifiers.h"
 #include "updates/framework/Archive.h"
 #include "updates/framework/BundleVersion.h"
 #include "updates/framework/Feed.h"
@@ -42,6 +43,7 @@ private slots:
     void unpackingIsBoundedBeforeAnythingIsWritten();
     void bundleIsTheAnnouncedNewerVersion_data();
     void bundleIsTheAnnouncedNewerVersion();
+    void builtBundleGivesItsVersion();
     void twoStepReplacementRollsBack();
 };
 
@@ -235,6 +237,17 @@ void UpdateRulesTest::bundleIsTheAnnouncedNewerVersion()
     QDir().mkpath(bundle + "/Contents");
     writePropertyList(bundle, shortVersion, buildVersion);
     QCOMPARE(updates::wrongBundleVersion(bundle, announced, running).value_or(QString()), refusal);
+}
+
+void UpdateRulesTest::builtBundleGivesItsVersion()
+{
+    // The Info.plist this build writes is one a later release's updater reads.
+    const QString bundle = QDir::cleanPath(QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK "/../../.."));
+    QVERIFY(QFile::exists(bundle + QStringLiteral("/Contents/Info.plist")));
+    QCOMPARE(updates::wrongBundleVersion(bundle, identifiers::version(), QStringLiteral("0.1")), std::nullopt);
+    QCOMPARE(updates::wrongBundleVersion(bundle, QStringLiteral("99.0"), QStringLiteral("0.1")),
+        QStringLiteral("The downloaded update is TarnwickPro %1, not 99.0 as announced, and was deleted.")
+            .arg(identifiers::version()));
 }
 
 void UpdateRulesTest::twoStepReplacementRollsBack()
