@@ -3,6 +3,9 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+
+#include <QStringEncoder>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -133,9 +136,18 @@ public:
     }
     bool Key(const char *text, rapidjson::SizeType length, bool)
     {
+        const QByteArrayView bytes(text, qsizetype(length));
+        for (const Known &known : m_keys) {
+            if (known.bytes == bytes) {
+                m_open.back().key = known.key; // shares the text of the first one
+                return true;
+            }
+        }
         const std::optional<QString> key = decoded(text, length);
         if (!key)
             return false;
+        if (m_keys.size() < maxKnownKeys)
+            m_keys.push_back(Known { bytes.toByteArray(), *key });
         m_open.back().key = *key;
         return true;
     }
@@ -177,7 +189,9 @@ private:
         if (m_open.empty()) {
             root = std::move(value);
         } else if (m_open.back().isObject) {
-            m_open.back().object.insert(m_open.back().key, std::move(value));
+            // Members mostly come in key order, as the writer wrote them: then each goes in at the end.
+            JsonObject &object = m_open.back().object;
+            object.insert(object.cend(), m_open.back().key, std::move(value));
         } else {
             m_open.back().array.append(std::move(value));
         }
@@ -188,8 +202,9 @@ private:
     // stand for half a surrogate pair ("\udc00"), which is no character.
     std::optional<QString> decoded(const char *text, rapidjson::SizeType length)
     {
-        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
-            if (uchar(text[i]) == 0xED && uchar(text[i + 1]) >= 0xA0) {
+        const char *end = text + length;
+        for (const char *at = text; (at = static_cast<const char *>(std::memchr(at, 0xED, size_t(end - at))));) {
+            if (++at < end && uchar(*at) >= 0xA0) {
                 refusal = QStringLiteral("The surrogate pair in string is invalid.");
                 return std::nullopt;
             }
@@ -197,7 +212,15 @@ private:
         return QString::fromUtf8(text, qsizetype(length));
     }
 
+    // The keys seen so far, so that the many objects of a list share their keys' text.
+    struct Known {
+        QByteArray bytes;
+        QString key;
+    };
+    static constexpr size_t maxKnownKeys = 32;
+
     std::vector<Open> m_open;
+    std::vector<Known> m_keys;
 };
 
 std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
@@ -226,64 +249,12 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
         QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character) };
 }
 
-namespace {
-
-// Escaped as Qt's writer did, so strings are written as they always were.
-void appendString(QByteArray &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    const auto escape = [&out](char16_t unit) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += hex[(unit >> shift) & 0xF];
-    };
-    out += '"';
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        switch (unit) {
-        case u'"':
-            out += "\\\"";
-            continue;
-        case u'\\':
-            out += "\\\\";
-            continue;
-        case u'\b':
-            out += "\\b";
-            continue;
-        case u'\f':
-            out += "\\f";
-            continue;
-        case u'\n':
-            out += "\\n";
-            continue;
-        case u'\r':
-            out += "\\r";
-            continue;
-        case u'\t':
-            out += "\\t";
-            continue;
-        default:
-            break;
-        }
-        if (unit < 0x20) {
-            escape(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out += QStringView(text).sliced(i, 2).toUtf8();
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            escape(unit); // half a pair has no UTF-8 form
-        } else {
-            out += QStringView(text).sliced(i, 1).toUtf8();
-        }
-    }
-    out += '"';
-}
-
-class Writer {
+// Writes values straight from their storage, without copying a container or string.
+class JsonWriter {
 public:
-    explicit Writer(JsonLayout layout)
+    explicit JsonWriter(JsonLayout layout)
         : m_indented(layout == JsonLayout::Indented)
+        , m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
     {
     }
 
@@ -291,69 +262,147 @@ public:
 
     void value(const JsonValue &value, int depth)
     {
+        const auto &v = value.m_value;
         switch (value.type()) {
         case JsonValue::Type::Undefined:
         case JsonValue::Type::Null:
             out += "null";
             break;
         case JsonValue::Type::Bool:
-            out += value.toBool() ? "true" : "false";
+            out += std::get<bool>(v) ? "true" : "false";
             break;
         case JsonValue::Type::Number:
-            out += value.numberText();
+            out += std::get<JsonValue::Number>(v).text;
             break;
         case JsonValue::Type::String:
-            appendString(out, value.toString());
+            string(std::get<QString>(v));
             break;
         case JsonValue::Type::Array:
-            array(value.toArray(), depth);
+            array(*std::get<std::shared_ptr<const JsonArray>>(v), depth);
             break;
         case JsonValue::Type::Object:
-            object(value.toObject(), depth);
+            object(*std::get<std::shared_ptr<const JsonObject>>(v), depth);
             break;
         }
     }
 
 private:
+    // Escaped as Qt's writer did, so strings are written as they always were.
+    void string(QStringView text)
+    {
+        out += '"';
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        qsizetype i = 0;
+        while (i < size) {
+            const qsizetype run = plainRun(units, i, size);
+            if (run > i) {
+                utf8(text.sliced(i, run - i));
+                i = run;
+                continue;
+            }
+            escape(units[i]);
+            ++i;
+        }
+        out += '"';
+    }
+
+    // Where the characters from `i` on that are written as themselves end; a
+    // surrogate pair counts as one character, half a pair as none.
+    static qsizetype plainRun(const char16_t *units, qsizetype i, qsizetype size)
+    {
+        while (i < size) {
+            const char16_t unit = units[i];
+            if (unit < 0x20 || unit == u'"' || unit == u'\\')
+                break;
+            if (QChar::isSurrogate(unit)) {
+                if (!QChar::isHighSurrogate(unit) || i + 1 >= size || !QChar::isLowSurrogate(units[i + 1]))
+                    break;
+                ++i;
+            }
+            ++i;
+        }
+        return i;
+    }
+
+    void utf8(QStringView run)
+    {
+        const qsizetype at = out.size();
+        out.resize(at + m_encoder.requiredSpace(run.size()));
+        char *end = m_encoder.appendToBuffer(out.data() + at, run);
+        out.truncate(end - out.constData());
+    }
+
+    void escape(char16_t unit)
+    {
+        switch (unit) {
+        case u'"':
+            out += "\\\"";
+            return;
+        case u'\\':
+            out += "\\\\";
+            return;
+        case u'\b':
+            out += "\\b";
+            return;
+        case u'\f':
+            out += "\\f";
+            return;
+        case u'\n':
+            out += "\\n";
+            return;
+        case u'\r':
+            out += "\\r";
+            return;
+        case u'\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+        }
+        // Other control characters, and half a surrogate pair, which has no UTF-8 form.
+        static const char hex[] = "0123456789abcdef";
+        const char text[]
+            = { '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF] };
+        out.append(text, sizeof text);
+    }
+
     void array(const JsonArray &array, int depth)
     {
         out += '[';
-        newLine();
         for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            newLine();
             indent(depth + 1);
             value(array.at(i), depth + 1);
-            separate(i + 1 < array.size());
         }
+        newLine();
         indent(depth);
         out += ']';
     }
 
     void object(const JsonObject &object, int depth)
     {
-        // An undefined member is no member, as in Qt's objects.
-        QList<JsonObject::const_iterator> members;
-        for (auto member = object.cbegin(); member != object.cend(); ++member)
-            if (!member.value().isUndefined())
-                members.append(member);
         out += '{';
-        newLine();
-        for (qsizetype i = 0; i < members.size(); ++i) {
+        bool first = true;
+        for (auto member = object.cbegin(); member != object.cend(); ++member) {
+            if (member.value().isUndefined())
+                continue; // an undefined member is no member, as in Qt's objects
+            if (!first)
+                out += ',';
+            first = false;
+            newLine();
             indent(depth + 1);
-            appendString(out, members.at(i).key());
-            out += m_indented ? ": " : ":";
-            value(members.at(i).value(), depth + 1);
-            separate(i + 1 < members.size());
+            string(member.key());
+            out += m_indented ? QByteArrayView(": ") : QByteArrayView(":");
+            value(member.value(), depth + 1);
         }
+        newLine();
         indent(depth);
         out += '}';
     }
 
-    void separate(bool more)
-    {
-        if (more)
-            out += ',';
-        newLine();
-    }
     void newLine()
     {
         if (m_indented)
@@ -362,19 +411,18 @@ private:
     void indent(int depth)
     {
         if (m_indented)
-            out += QByteArray(4 * depth, ' ');
+            out.append(4 * depth, ' ');
     }
 
     bool m_indented;
+    QStringEncoder m_encoder;
 };
-
-} // namespace
 
 std::optional<QByteArray> writeJson(const JsonValue &value, JsonLayout layout)
 {
     if (!value.isObject() && !value.isArray())
         return std::nullopt;
-    Writer writer(layout);
+    JsonWriter writer(layout);
     writer.value(value, 0);
     if (layout == JsonLayout::Indented)
         writer.out += '\n';

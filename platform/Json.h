@@ -61,6 +61,7 @@ private:
         QByteArray text;
     };
     friend class JsonBuilder;
+    friend class JsonWriter;
     static JsonValue number(QByteArray text);
 
     std::variant<std::monostate, std::nullptr_t, bool, Number, QString, std::shared_ptr<const JsonArray>,
