@@ -77,6 +77,7 @@ public:
     // ---- config/: the draft and the radios ----
     void reload();
     void refreshRadios();
+    void showRadios(QList<platform::JsonObject> listed); // as refreshRadios() does, from radios at hand
     void json(const platform::JsonValue &document);
     void emptyConfig();
     void save();

@@ -22,8 +22,13 @@ void AppDelegate::reload()
 
 void AppDelegate::refreshRadios()
 {
+    showRadios(document::listedRadios(editor));
+}
+
+void AppDelegate::showRadios(QList<platform::JsonObject> listed)
+{
     const int previous = selectedRow();
-    entries = document::listedRadios(editor);
+    entries = std::move(listed);
 
     m_model->reloadData();
     if (!entries.isEmpty())
@@ -47,7 +52,8 @@ bool AppDelegate::writeDraft(const platform::JsonValue &document)
     if (!text)
         return false; // the draft keeps its text
     editor = *text;
-    refreshRadios();
+    // The radios of the document just written are what parsing its text would give.
+    showRadios(document::usableRadios(document).value_or(QList<platform::JsonObject>()));
     return true;
 }
 
