@@ -5,6 +5,7 @@
 #include <rapidjson/reader.h>
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -249,7 +250,8 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
         QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character) };
 }
 
-// Writes values straight from their storage, without copying a container or string.
+// Writes values straight from their storage, without copying a container or string, through a
+// cursor into a buffer that grows as needed.
 class JsonWriter {
 public:
     explicit JsonWriter(JsonLayout layout)
@@ -258,7 +260,11 @@ public:
     {
     }
 
-    QByteArray out;
+    QByteArray finish()
+    {
+        m_out.truncate(m_size);
+        return std::move(m_out);
+    }
 
     void value(const JsonValue &value, int depth)
     {
@@ -266,13 +272,13 @@ public:
         switch (value.type()) {
         case JsonValue::Type::Undefined:
         case JsonValue::Type::Null:
-            out += "null";
+            bytes("null");
             break;
         case JsonValue::Type::Bool:
-            out += std::get<bool>(v) ? "true" : "false";
+            bytes(std::get<bool>(v) ? QByteArrayView("true") : QByteArrayView("false"));
             break;
         case JsonValue::Type::Number:
-            out += std::get<JsonValue::Number>(v).text;
+            bytes(std::get<JsonValue::Number>(v).text);
             break;
         case JsonValue::Type::String:
             string(std::get<QString>(v));
@@ -286,25 +292,64 @@ public:
         }
     }
 
+    void newLine()
+    {
+        if (m_indented)
+            byte('\n');
+    }
+
 private:
-    // Escaped as Qt's writer did, so strings are written as they always were.
+    // At least `count` bytes to write at the cursor.
+    char *room(qsizetype count)
+    {
+        if (m_size + count > m_out.size())
+            m_out.resize(std::max(m_size + count, 2 * m_out.size() + 256));
+        return m_out.data() + m_size;
+    }
+
+    void bytes(QByteArrayView text)
+    {
+        std::memcpy(room(text.size()), text.data(), size_t(text.size()));
+        m_size += text.size();
+    }
+
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+
+    // Escaped as Qt's writer did, so strings are written as they always were. Plain ASCII is
+    // copied as it is; other runs of plain characters are encoded in one go.
     void string(QStringView text)
     {
-        out += '"';
         const char16_t *units = text.utf16();
         const qsizetype size = text.size();
+        char *out = room(6 * size + 2); // the longest form of a unit is its \u escape
+        char *const begin = out;
+        *out++ = '"';
         qsizetype i = 0;
         while (i < size) {
-            const qsizetype run = plainRun(units, i, size);
-            if (run > i) {
-                utf8(text.sliced(i, run - i));
+            const char16_t unit = units[i];
+            if (unit < 0x80 && unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                *out++ = char(unit);
+                ++i;
+            } else if (unit < 0x80 || (QChar::isSurrogate(unit) && !pairAt(units, i, size))) {
+                out = escape(out, unit);
+                ++i;
+            } else {
+                const qsizetype run = plainRun(units, i, size);
+                out = m_encoder.appendToBuffer(out, text.sliced(i, run - i));
                 i = run;
-                continue;
             }
-            escape(units[i]);
-            ++i;
         }
-        out += '"';
+        *out++ = '"';
+        m_size += out - begin;
+    }
+
+    static bool pairAt(const char16_t *units, qsizetype i, qsizetype size)
+    {
+        return QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
     }
 
     // Where the characters from `i` on that are written as themselves end; a
@@ -316,7 +361,7 @@ private:
             if (unit < 0x20 || unit == u'"' || unit == u'\\')
                 break;
             if (QChar::isSurrogate(unit)) {
-                if (!QChar::isHighSurrogate(unit) || i + 1 >= size || !QChar::isLowSurrogate(units[i + 1]))
+                if (!pairAt(units, i, size))
                     break;
                 ++i;
             }
@@ -325,97 +370,95 @@ private:
         return i;
     }
 
-    void utf8(QStringView run)
+    static char *escape(char *out, char16_t unit)
     {
-        const qsizetype at = out.size();
-        out.resize(at + m_encoder.requiredSpace(run.size()));
-        char *end = m_encoder.appendToBuffer(out.data() + at, run);
-        out.truncate(end - out.constData());
-    }
-
-    void escape(char16_t unit)
-    {
+        char named = 0;
         switch (unit) {
         case u'"':
-            out += "\\\"";
-            return;
+            named = '"';
+            break;
         case u'\\':
-            out += "\\\\";
-            return;
+            named = '\\';
+            break;
         case u'\b':
-            out += "\\b";
-            return;
+            named = 'b';
+            break;
         case u'\f':
-            out += "\\f";
-            return;
+            named = 'f';
+            break;
         case u'\n':
-            out += "\\n";
-            return;
+            named = 'n';
+            break;
         case u'\r':
-            out += "\\r";
-            return;
+            named = 'r';
+            break;
         case u'\t':
-            out += "\\t";
-            return;
+            named = 't';
+            break;
         default:
             break;
         }
+        *out++ = '\\';
+        if (named) {
+            *out++ = named;
+            return out;
+        }
         // Other control characters, and half a surrogate pair, which has no UTF-8 form.
         static const char hex[] = "0123456789abcdef";
-        const char text[]
-            = { '\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF] };
-        out.append(text, sizeof text);
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *out++ = hex[(unit >> shift) & 0xF];
+        return out;
     }
 
     void array(const JsonArray &array, int depth)
     {
-        out += '[';
+        byte('[');
         for (qsizetype i = 0; i < array.size(); ++i) {
             if (i > 0)
-                out += ',';
+                byte(',');
             newLine();
             indent(depth + 1);
             value(array.at(i), depth + 1);
         }
         newLine();
         indent(depth);
-        out += ']';
+        byte(']');
     }
 
     void object(const JsonObject &object, int depth)
     {
-        out += '{';
+        byte('{');
         bool first = true;
         for (auto member = object.cbegin(); member != object.cend(); ++member) {
             if (member.value().isUndefined())
                 continue; // an undefined member is no member, as in Qt's objects
             if (!first)
-                out += ',';
+                byte(',');
             first = false;
             newLine();
             indent(depth + 1);
             string(member.key());
-            out += m_indented ? QByteArrayView(": ") : QByteArrayView(":");
+            bytes(m_indented ? QByteArrayView(": ") : QByteArrayView(":"));
             value(member.value(), depth + 1);
         }
         newLine();
         indent(depth);
-        out += '}';
+        byte('}');
     }
 
-    void newLine()
-    {
-        if (m_indented)
-            out += '\n';
-    }
     void indent(int depth)
     {
-        if (m_indented)
-            out.append(4 * depth, ' ');
+        if (!m_indented)
+            return;
+        std::memset(room(4 * depth), ' ', size_t(4 * depth));
+        m_size += 4 * depth;
     }
 
     bool m_indented;
     QStringEncoder m_encoder;
+    QByteArray m_out;
+    qsizetype m_size = 0;
 };
 
 std::optional<QByteArray> writeJson(const JsonValue &value, JsonLayout layout)
@@ -424,9 +467,8 @@ std::optional<QByteArray> writeJson(const JsonValue &value, JsonLayout layout)
         return std::nullopt;
     JsonWriter writer(layout);
     writer.value(value, 0);
-    if (layout == JsonLayout::Indented)
-        writer.out += '\n';
-    return writer.out;
+    writer.newLine();
+    return writer.finish();
 }
 
 } // namespace platform
