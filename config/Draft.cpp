@@ -3,6 +3,7 @@
 #include "app/RadioList.h"
 #include "app/ServiceButton.h"
 #include "config/Document.h"
+#include "config/Rewrite.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 
@@ -22,7 +23,10 @@ void AppDelegate::reload()
 
 void AppDelegate::refreshRadios()
 {
-    showRadios(document::listedRadios(editor));
+    m_read = rewrite::read(editor);
+    const std::optional<QList<platform::JsonObject>> listed
+        = m_read.document ? document::usableRadios(*m_read.document) : std::nullopt;
+    showRadios(listed.value_or(QList<platform::JsonObject>()));
 }
 
 void AppDelegate::showRadios(QList<platform::JsonObject> listed)
@@ -52,7 +56,8 @@ bool AppDelegate::writeDraft(const platform::JsonValue &document)
     if (!text)
         return false; // the draft keeps its text
     editor = *text;
-    // The radios of the document just written are what parsing its text would give.
+    // The document just written is what reading its text would give.
+    m_read = rewrite::ReadDraft { editor, document.isObject() ? std::optional(document.toObject()) : std::nullopt };
     showRadios(document::usableRadios(document).value_or(QList<platform::JsonObject>()));
     return true;
 }
