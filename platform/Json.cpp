@@ -37,12 +37,12 @@ JsonValue::JsonValue(const char *utf8)
 }
 
 JsonValue::JsonValue(JsonArray value)
-    : m_value(std::make_shared<const JsonArray>(std::move(value)))
+    : m_value(std::move(value))
 {
 }
 
 JsonValue::JsonValue(JsonObject value)
-    : m_value(std::make_shared<const JsonObject>(std::move(value)))
+    : m_value(std::move(value))
 {
 }
 
@@ -67,14 +67,14 @@ QString JsonValue::toString() const
 
 JsonArray JsonValue::toArray() const
 {
-    const auto *value = std::get_if<std::shared_ptr<const JsonArray>>(&m_value);
-    return value ? **value : JsonArray();
+    const JsonArray *value = std::get_if<JsonArray>(&m_value);
+    return value ? *value : JsonArray();
 }
 
 JsonObject JsonValue::toObject() const
 {
-    const auto *value = std::get_if<std::shared_ptr<const JsonObject>>(&m_value);
-    return value ? **value : JsonObject();
+    const JsonObject *value = std::get_if<JsonObject>(&m_value);
+    return value ? *value : JsonObject();
 }
 
 QByteArray JsonValue::numberText() const
@@ -284,10 +284,10 @@ public:
             string(std::get<QString>(v));
             break;
         case JsonValue::Type::Array:
-            array(*std::get<std::shared_ptr<const JsonArray>>(v), depth);
+            array(std::get<JsonArray>(v), depth);
             break;
         case JsonValue::Type::Object:
-            object(*std::get<std::shared_ptr<const JsonObject>>(v), depth);
+            object(std::get<JsonObject>(v), depth);
             break;
         }
     }

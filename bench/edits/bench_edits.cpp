@@ -205,7 +205,7 @@ void edits(TimingApplication &app, int count, int repeats)
 }
 
 // The same document through this program's parser and writer and through RapidJSON's DOM and
-// writer, with the flags that keep numbers' text and check the encoding, as ours do.
+// writer, read with the flags ours uses: numbers kept as text, the encoding checked, no recursion.
 void json(int count, int repeats)
 {
     const QByteArray text = configuration(count);
@@ -224,8 +224,8 @@ void json(int count, int repeats)
 
         rapidjson::Document document;
         Step theirParsing;
-        document.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag>(
-            text.constData(), size_t(text.size()));
+        document.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag
+            | rapidjson::kParseIterativeFlag>(text.constData(), size_t(text.size()));
         theirParse.push_back(theirParsing.end("rapidjson parse" + suffix));
         if (document.HasParseError())
             qFatal("RapidJSON refused the document");
