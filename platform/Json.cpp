@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform {
@@ -156,7 +157,7 @@ public:
     bool StartArray() { return open(false); }
     bool EndObject(rapidjson::SizeType)
     {
-        JsonObject object = std::move(m_open.back().object);
+        JsonObject object(std::move(m_open.back().members));
         m_open.pop_back();
         return add(JsonValue(std::move(object)));
     }
@@ -170,7 +171,7 @@ public:
 private:
     struct Open {
         bool isObject = false;
-        JsonObject object;
+        std::map<QString, JsonValue> members; // what the object is made of, without Qt's sharing
         JsonArray array;
         QString key;
     };
@@ -191,8 +192,8 @@ private:
             root = std::move(value);
         } else if (m_open.back().isObject) {
             // Members mostly come in key order, as the writer wrote them: then each goes in at the end.
-            JsonObject &object = m_open.back().object;
-            object.insert(object.cend(), m_open.back().key, std::move(value));
+            std::map<QString, JsonValue> &members = m_open.back().members;
+            members.insert_or_assign(members.end(), m_open.back().key, std::move(value));
         } else {
             m_open.back().array.append(std::move(value));
         }
