@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ElidingLabel.h" // complete, so that users of the fields read them as labels
+#include "config/Rewrite.h"
 #include "platform/Json.h"
 #include "platform/Places.h"
 
@@ -77,6 +78,7 @@ public:
     // ---- config/: the draft and the radios ----
     void reload();
     void refreshRadios();
+    void showRadios(QList<platform::JsonObject> listed); // as refreshRadios() does, from radios at hand
     void json(const platform::JsonValue &document);
     void emptyConfig();
     void save();
@@ -111,6 +113,7 @@ signals:
 private:
     bool writeDraft(const platform::JsonValue &document);
 
+    rewrite::ReadDraft m_read; // the draft as last read or written
     platform::Places m_places;
     RadioListModel *m_model = nullptr;
     QMenuBar *m_menuBar = nullptr;

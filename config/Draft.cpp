@@ -3,6 +3,7 @@
 #include "app/RadioList.h"
 #include "app/ServiceButton.h"
 #include "config/Document.h"
+#include "config/Rewrite.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
 
@@ -22,8 +23,16 @@ void AppDelegate::reload()
 
 void AppDelegate::refreshRadios()
 {
+    m_read = rewrite::read(editor);
+    const std::optional<QList<platform::JsonObject>> listed
+        = m_read.document ? document::usableRadios(*m_read.document) : std::nullopt;
+    showRadios(listed.value_or(QList<platform::JsonObject>()));
+}
+
+void AppDelegate::showRadios(QList<platform::JsonObject> listed)
+{
     const int previous = selectedRow();
-    entries = document::listedRadios(editor);
+    entries = std::move(listed);
 
     m_model->reloadData();
     if (!entries.isEmpty())
@@ -47,7 +56,9 @@ bool AppDelegate::writeDraft(const platform::JsonValue &document)
     if (!text)
         return false; // the draft keeps its text
     editor = *text;
-    refreshRadios();
+    // The document just written is what reading its text would give.
+    m_read = rewrite::ReadDraft { editor, document.isObject() ? std::optional(document.toObject()) : std::nullopt };
+    showRadios(document::usableRadios(document).value_or(QList<platform::JsonObject>()));
     return true;
 }
 

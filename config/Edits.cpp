@@ -36,7 +36,9 @@ void AppDelegate::removeRadio()
 
 void AppDelegate::replaceEntries()
 {
-    const std::optional<platform::JsonObject> document = rewrite::withRadios(editor, entries);
+    if (m_read.text != editor)
+        m_read = rewrite::read(editor); // the draft was replaced since it was last read or written
+    const std::optional<platform::JsonObject> document = rewrite::withRadios(m_read, entries);
     if (!document)
         return; // not a document this list came from: leave it and save nothing
     json(*document);

@@ -27,8 +27,13 @@ void completeSave(AppDelegate &delegate, const QString &snapshot, const identity
         delegate.status->setText(QStringLiteral("Not saved; existing configuration unchanged."));
         return;
     }
-    delegate.editor = platform::decodeUtf8(std::get<QByteArray>(outcome));
-    delegate.refreshRadios();
+    const QString checked = platform::decodeUtf8(std::get<QByteArray>(outcome));
+    if (checked == delegate.editor) {
+        delegate.showRadios(delegate.entries); // nothing was filled in: the list already holds these radios
+    } else {
+        delegate.editor = checked;
+        delegate.refreshRadios();
+    }
     delegate.writeConfig();
 }
 

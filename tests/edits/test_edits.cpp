@@ -22,6 +22,7 @@ private slots:
     void nothingSelectedNothingChanged();
     void replaceEntriesNeedsAnObjectDraft_data();
     void replaceEntriesNeedsAnObjectDraft();
+    void anEditRewritesTheDraftAsItStands();
     void deleteConfig_data();
     void deleteConfig();
 };
@@ -253,6 +254,29 @@ void EditsTest::replaceEntriesNeedsAnObjectDraft()
     QVERIFY(!delegate.busy);
     QCOMPARE(delegate.status->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(window.service.calls().isEmpty());
+}
+
+void EditsTest::anEditRewritesTheDraftAsItStands()
+{
+    BuiltWindow window(twoRadios());
+    AppDelegate &delegate = window.open();
+    platform::JsonObject replaced = parsedObject(twoRadios());
+    replaced.insert("note", "written since the list was read");
+    delegate.editor = QString::fromUtf8(written(replaced)); // the same radios in another document
+
+    platform::JsonObject expected = replaced;
+    platform::JsonArray radios = expected.value("radios").toArray();
+    platform::JsonObject radio = radios.at(1).toObject();
+    radio.insert("enabled", true);
+    radios.replace(1, radio);
+    expected.insert("radios", radios);
+
+    delegate.selectRow(1);
+    QSignalSpy finished(&delegate, &AppDelegate::saveFinished);
+    delegate.enabledButton->click();
+    QCOMPARE(delegate.editor.toUtf8(), written(expected));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(window.service.imported(), written(expected));
 }
 
 void EditsTest::deleteConfig_data()
