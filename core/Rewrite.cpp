@@ -5,13 +5,20 @@
 
 namespace rewrite {
 
-std::optional<platform::JsonObject> withRadios(const QString &draft, const QList<platform::JsonObject> &entries)
+ReadDraft read(const QString &draft)
 {
     const auto parsed = platform::parseJson(draft.toUtf8());
     const auto *value = std::get_if<platform::JsonValue>(&parsed);
     if (!value || !value->isObject())
+        return ReadDraft { draft, std::nullopt };
+    return ReadDraft { draft, value->toObject() };
+}
+
+std::optional<platform::JsonObject> withRadios(const ReadDraft &draft, const QList<platform::JsonObject> &entries)
+{
+    if (!draft.document)
         return std::nullopt;
-    platform::JsonObject document = value->toObject();
+    platform::JsonObject document = *draft.document;
     document.insert(document::key::radios, document::toArray(entries));
     return document;
 }

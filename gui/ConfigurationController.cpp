@@ -88,7 +88,15 @@ void ConfigurationController::reload()
 
 void ConfigurationController::refreshRadios()
 {
-    m_radios = document::listedRadios(m_draft);
+    m_read = rewrite::read(m_draft);
+    const std::optional<QList<platform::JsonObject>> listed
+        = m_read.document ? document::usableRadios(*m_read.document) : std::nullopt;
+    setRadios(listed.value_or(QList<platform::JsonObject>()));
+}
+
+void ConfigurationController::setRadios(QList<platform::JsonObject> radios)
+{
+    m_radios = std::move(radios);
     emit radiosChanged();
 }
 
@@ -99,7 +107,9 @@ void ConfigurationController::writeDocument(const platform::JsonValue &document)
         return; // the draft keeps its text
     m_draft = *text;
     emit draftChanged();
-    refreshRadios();
+    // The document just written is what reading its text would give.
+    m_read = rewrite::ReadDraft { m_draft, document.isObject() ? std::optional(document.toObject()) : std::nullopt };
+    setRadios(document::usableRadios(document).value_or(QList<platform::JsonObject>()));
 }
 
 void ConfigurationController::emptyConfig()
@@ -130,9 +140,14 @@ void ConfigurationController::save()
                 m_dialogs.alert(QStringLiteral("Cannot save until radio details are resolved: ") + error->localizedDescription());
                 m_status.setText(QStringLiteral("Not saved; existing configuration unchanged."));
             } else {
-                m_draft = platform::decodeUtf8(std::get<QByteArray>(outcome));
-                emit draftChanged();
-                refreshRadios();
+                const QString checked = platform::decodeUtf8(std::get<QByteArray>(outcome));
+                if (checked == m_draft) {
+                    setRadios(m_radios); // nothing was filled in: the list already holds these radios
+                } else {
+                    m_draft = checked;
+                    emit draftChanged();
+                    refreshRadios();
+                }
                 commit();
                 return;
             }
@@ -272,7 +287,9 @@ void ConfigurationController::removeRadio(int row)
 
 void ConfigurationController::replaceRadios(const QList<platform::JsonObject> &radios)
 {
-    const std::optional<platform::JsonObject> document = rewrite::withRadios(m_draft, radios);
+    if (m_read.text != m_draft)
+        m_read = rewrite::read(m_draft); // the draft was replaced since it was last read or written
+    const std::optional<platform::JsonObject> document = rewrite::withRadios(m_read, radios);
     if (!document)
         return; // not a document this list came from: leave it and save nothing
     writeDocument(*document);

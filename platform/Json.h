@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -61,11 +60,12 @@ private:
         QByteArray text;
     };
     friend class JsonBuilder;
+    friend class JsonWriter;
     static JsonValue number(QByteArray text);
 
-    std::variant<std::monostate, std::nullptr_t, bool, Number, QString, std::shared_ptr<const JsonArray>,
-        std::shared_ptr<const JsonObject>>
-        m_value;
+    // Qt's containers are shared on copy and hold their elements through a pointer, so they can
+    // hold this type before it is complete.
+    std::variant<std::monostate, std::nullptr_t, bool, Number, QString, JsonArray, JsonObject> m_value;
 };
 
 // The one parser: strict JSON (RFC 8259) in UTF-8, an object or an array at the
