@@ -86,7 +86,9 @@ void FindRadiosDialog::build(const QStringList &suggestedRanges)
     m_rangeField->setEditable(true);
     m_rangeField->setInsertPolicy(QComboBox::NoInsert);
     m_rangeField->addItems(suggestedRanges);
-    m_rangeField->lineEdit()->setPlaceholderText(QStringLiteral("Connect your VPN first"));
+    m_rangeField->lineEdit()->setPlaceholderText(suggestedRanges.isEmpty()
+            ? QStringLiteral("Connect your VPN first")
+            : QStringLiteral("10.8.0.0/24 or 10.8.0.1\u201310.8.0.254"));
     m_rangeField->lineEdit()->setMaxLength(200); // far more than any range
     if (suggestedRanges.isEmpty())
         m_rangeField->setEditText(QString());

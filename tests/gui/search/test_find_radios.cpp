@@ -39,6 +39,7 @@ private slots:
     void progressAndResults();
     void endings_data();
     void endings();
+    void missingExecutableSaysSo();
     void cancelEndsTheJobAtOnce_data();
     void cancelEndsTheJobAtOnce();
     void withRadios_data();
@@ -240,7 +241,10 @@ void FindRadiosTest::prefillOrHint()
     ShownDialog shown(suggested);
     QCOMPARE(shown.parts.range->currentText(), suggested.value(0));
     QCOMPARE(shown.parts.range->count(), suggested.size()); // the others one choice away
-    QCOMPARE(shown.parts.range->lineEdit()->placeholderText(), QStringLiteral("Connect your VPN first"));
+    if (suggested.isEmpty())
+        QCOMPARE(shown.parts.range->lineEdit()->placeholderText(), QStringLiteral("Connect your VPN first"));
+    else // a VPN is connected: the hint shows the forms a range takes
+        QCOMPARE(shown.parts.range->lineEdit()->placeholderText(), QStringLiteral("10.8.0.0/24 or 10.8.0.1\u201310.8.0.254"));
     if (suggested.isEmpty())
         saveRendering(shown.dialog.get(), "find-radios-no-vpn");
 }
@@ -326,6 +330,19 @@ void FindRadiosTest::endings()
     QVERIFY(shown.parts.search->isEnabled());
     if (QTest::currentDataTag() == QByteArray("nothing answered"))
         saveRendering(shown.dialog.get(), "find-radios-nothing");
+}
+
+void FindRadiosTest::missingExecutableSaysSo()
+{
+    BuiltWindow window(configText({}));
+    Configurator &delegate = window.open();
+    FindRadiosDialog dialog(window.test.root() + "/nowhere/TarnwickPro", {}, {}, delegate.dialogs(), delegate.window());
+    dialog.show();
+    const Parts parts = partsOf(&dialog);
+    parts.range->setEditText("10.8.0.0/24");
+    parts.search->click();
+    QTRY_VERIFY_WITH_TIMEOUT(parts.message->value().startsWith(u"The search could not start: "), 20000);
+    QVERIFY(parts.search->isEnabled());
 }
 
 void FindRadiosTest::cancelEndsTheJobAtOnce_data()
