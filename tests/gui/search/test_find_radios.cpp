@@ -135,9 +135,17 @@ struct ShownDialog {
     qsizetype scanRuns() const { return window.service.runs("--scan").size(); }
 };
 
+// Ended: no such process, or one that has died and waits only to be reaped (on a busy machine
+// that may come after the test looks).
 bool processGone(qint64 pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (pid <= 0)
+        return false;
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty())
+        return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    const qsizetype end = stat.lastIndexOf(')'); // the name in brackets may hold anything
+    return end >= 0 && stat.mid(end + 2, 1) == "Z";
 }
 
 QStringList rowTexts(const QTreeWidget *results, int row)
