@@ -4,6 +4,7 @@
 #include "Render.h"
 #include "WindowParts.h"
 #include "core/Adding.h"
+#include "gui/dialog/DialogLayout.h"
 #include "gui/search/FindRadiosDialog.h"
 #include "gui/search/RadioSearch.h"
 #include "gui/style/AppStyle.h"
@@ -500,11 +501,17 @@ void FindRadiosTest::addRadioPromptSuggestsFinding()
     BuiltWindow window(configText({}));
     window.open();
     QString opened;
+    QRect field, link, ok;
+    int height = 0;
     whenModal([&](QWidget *prompt) {
         auto *suggestion = prompt->findChild<QPushButton *>("dialogSuggestion");
         if (!suggestion)
             qFatal("the prompt has no suggestion");
         saveRendering(prompt, "add-radio-prompt-suggestion");
+        height = prompt->height();
+        field = prompt->findChild<QLineEdit *>()->geometry();
+        link = suggestion->geometry();
+        ok = buttonTitled(prompt, "OK")->geometry();
         whenModal([&](QWidget *finder) {
             opened = finder->objectName();
             buttonTitled(finder, "Cancel")->click();
@@ -513,6 +520,15 @@ void FindRadiosTest::addRadioPromptSuggestsFinding()
     });
     window.button(QStringLiteral("Add Radio\u2026"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(opened, QStringLiteral("findRadios"), 20000);
+    // The prompt's own layout with one more stacked item, 22 high and 12 after it, under the field.
+    const QString detail
+        = QStringLiteral("Connect your VPN and enter the radio\u2019s IP address. Its details will be read automatically.");
+    QCOMPARE(height, DialogLayout::compute("Add Radio", detail, {}, true, true).height + 22 + 12);
+    QCOMPARE(field.size(), QSize(364, 26));
+    QCOMPARE(link.top(), field.bottom() + 1 + 12);
+    QCOMPARE(link.height(), 22);
+    QCOMPARE(link.center().x(), 229); // centred on the 460-wide panel, as the field
+    QCOMPARE(ok.top(), link.bottom() + 1 + 12);
     QVERIFY(window.service.probedAddresses().isEmpty()); // chosen in place of OK: nothing probed
 }
 
