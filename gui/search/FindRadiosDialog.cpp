@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -221,8 +222,8 @@ void FindRadiosDialog::showRadio(const platform::JsonObject &radio)
     item->setText(Serial, text(radio, document::key::serialNumber));
     item->setText(Address, text(radio, document::key::ipAddress));
     item->setData(Name, Qt::UserRole, int(m_found.size() - 1));
-    for (int column = 0; column < Listed; ++column)
-        item->setToolTip(column, item->text(column));
+    for (int column = 0; column < Listed; ++column) // the radio's words, never taken for markup
+        item->setToolTip(column, Qt::convertFromPlainText(item->text(column), Qt::WhiteSpaceNoWrap));
     if (listed) {
         item->setText(Listed, QStringLiteral("Already in the list"));
         item->setFlags(Qt::ItemNeverHasChildren); // shown, not chosen

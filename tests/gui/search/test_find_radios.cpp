@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void prefillOrHint();
     void progressAndResults_data();
     void progressAndResults();
+    void radiosWordsShownAsWritten();
     void endings_data();
     void endings();
     void missingExecutableSaysSo();
@@ -306,6 +308,20 @@ void FindRadiosTest::progressAndResults()
     results->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!shown.parts.add->isEnabled());
     QVERIFY(shown.dialog->chosenRadios().isEmpty());
+}
+
+void FindRadiosTest::radiosWordsShownAsWritten()
+{
+    const QString name = QStringLiteral("<b>Shack</b> &amp; <img src=x>");
+    ShownDialog shown;
+    shown.window.service.scanRuns(printing({ radioLine(name, "10.8.0.10", "1"), doneLine(1) })); // valid JSON as it is
+    shown.searchFor("10.8.0.0/24");
+    QTRY_COMPARE_WITH_TIMEOUT(shown.parts.results->topLevelItemCount(), 1, 20000);
+    const QTreeWidgetItem *item = shown.parts.results->topLevelItem(0);
+    QCOMPARE(item->text(0), name);
+    QTextDocument tip; // as the tool tip draws it
+    tip.setHtml(item->toolTip(0));
+    QCOMPARE(tip.toPlainText(), name);
 }
 
 void FindRadiosTest::endings_data()
