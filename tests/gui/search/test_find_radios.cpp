@@ -49,6 +49,7 @@ private slots:
     void withRadios();
     void addAppendsCheckedRadiosInOneSave();
     void addRadioPromptSuggestsFinding();
+    void nothingOpensWhileAnotherOperationRuns();
 };
 
 namespace {
@@ -546,6 +547,30 @@ void FindRadiosTest::addRadioPromptSuggestsFinding()
     QCOMPARE(link.center().x(), 229); // centred on the 460-wide panel, as the field
     QCOMPARE(ok.top(), link.bottom() + 1 + 12);
     QVERIFY(window.service.probedAddresses().isEmpty()); // chosen in place of OK: nothing probed
+}
+
+void FindRadiosTest::nothingOpensWhileAnotherOperationRuns()
+{
+    BuiltWindow window(configText({}));
+    Configurator &delegate = window.open();
+    QAction *find = nullptr;
+    for (QAction *menu : delegate.window()->menuBar()->actions())
+        if (menu->text() == u"Radios")
+            find = menu->menu()->actions().value(1);
+    QVERIFY(find);
+    QVERIFY(find->isEnabled());
+    QVERIFY(delegate.gate().tryClose()); // as a save does
+    QVERIFY(!find->isEnabled());
+    bool opened = false;
+    whenModal(
+        [&](QWidget *modal) {
+            opened = true;
+            modal->close();
+        },
+        500);
+    delegate.configuration().findRadios(); // dropped, not queued
+    QVERIFY(!opened);
+    delegate.gate().open();
 }
 
 QTEST_MAIN(FindRadiosTest)
