@@ -131,10 +131,13 @@ struct ShownDialog {
         parts = partsOf(dialog.get());
     }
 
-    void searchFor(const QString &typed) const
+    void searchFor(const QString &typed, bool byReturn = false) const
     {
         parts.range->setEditText(typed);
-        parts.search->click();
+        if (byReturn)
+            QTest::keyClick(parts.range->lineEdit(), Qt::Key_Return);
+        else
+            parts.search->click();
     }
     qsizetype scanRuns() const { return window.service.runs("--scan").size(); }
 };
@@ -350,10 +353,11 @@ void FindRadiosTest::endings()
     QFETCH(QString, message);
     ShownDialog shown;
     shown.window.service.scanRuns(bash);
-    shown.searchFor(typed);
+    shown.searchFor(typed, QTest::currentDataTag() == QByteArray("nothing answered")); // Return in the field searches
     QTRY_COMPARE_WITH_TIMEOUT(shown.parts.message->value(), message, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.dialog->search().isRunning(), 20000);
     QVERIFY(shown.parts.search->isEnabled());
+    QVERIFY(shown.dialog->isVisible()); // Return searched; it neither added nor closed
     if (QTest::currentDataTag() == QByteArray("nothing answered"))
         saveRendering(shown.dialog.get(), "find-radios-nothing");
 }
