@@ -221,7 +221,7 @@ void MainWindow::build()
     m_serviceButton = new ServiceButton(QStringLiteral("Checking\u2026"));
     m_serviceButton->setObjectName(QStringLiteral("serviceButton"));
     m_serviceButton->setAutoDefault(false);
-    m_serviceButton->setEnabled(false);
+    m_serviceButton->setEnabled(m_service.canToggle()); // off until the first check has told the state
     m_serviceButton->setFixedSize(100, 30);
     connect(m_serviceButton, &QPushButton::clicked, &m_service, &ServiceController::enableService);
     serviceGroup->addWidget(m_serviceButton);
