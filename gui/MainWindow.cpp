@@ -296,9 +296,8 @@ void MainWindow::showServiceState()
     m_serviceButton->setActive(running);
     m_serviceButton->setText(running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
     m_serviceState->setText(m_service.stateText());
-    m_serviceStartup->setText(m_service.startupText());
-    // After both texts: set between them, the tool tip left the startup line laid out for its old text.
     m_serviceState->setToolTip(m_service.stateToolTip());
+    m_serviceStartup->setText(m_service.startupText());
     QPalette palette = m_serviceState->palette();
     palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));
     m_serviceState->setPalette(palette);
