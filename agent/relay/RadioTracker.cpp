@@ -14,9 +14,11 @@ constexpr qint64 kMaxPendingBytes = 64 * 1024;
 
 } // namespace
 
-RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent)
+RadioTracker::RadioTracker(
+    agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, QObject *parent)
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
+    , m_budget(budget)
 {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
@@ -34,6 +36,7 @@ RadioTracker::~RadioTracker()
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort(); // nothing to wait for when the relay stops
+        m_budget.giveBack();
     }
 }
 
@@ -45,12 +48,16 @@ void RadioTracker::start()
 void RadioTracker::connectNow()
 {
     m_conversation = ApiConversation();
+    if (!m_budget.take())
+        return fail(m_budget.shortage());
     m_socket = std::make_unique<QTcpSocket>();
     QTcpSocket *socket = m_socket.get();
     connect(socket, &QTcpSocket::readyRead, this, &RadioTracker::readLines);
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
         if (socket->error() == QAbstractSocket::RemoteHostClosedError)
             fail(QStringLiteral("the radio closed the connection"));
+        else if (socket->error() == QAbstractSocket::SocketResourceError)
+            fail(m_budget.shortage());
         else
             fail(socket->errorString());
     });
@@ -109,6 +116,7 @@ void RadioTracker::fail(const QString &reason)
         QTcpSocket *socket = m_socket.release();
         socket->setParent(this);
         socket->deleteLater();
+        m_budget.giveBack(); // abort() closed its descriptor
     }
     const bool newError = reason != m_lastError;
     m_lastError = reason;

@@ -2,6 +2,7 @@
 
 #include "ApiConversation.h"
 #include "Backoff.h"
+#include "DescriptorBudget.h"
 #include "KeepAliveClock.h"
 #include "agent/RadioAddress.h"
 
@@ -21,7 +22,9 @@ class RadioTracker : public QObject {
 public:
     enum class State { Connecting, Answering, Unreachable };
 
-    RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent = nullptr);
+    // A connection takes one of `budget`'s slots while it is open.
+    RadioTracker(
+        agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, QObject *parent = nullptr);
     ~RadioTracker() override;
 
     void start();
@@ -45,6 +48,7 @@ private:
     void setState(State state);
 
     agent::RadioEndpoint m_endpoint;
+    DescriptorBudget &m_budget;
     std::unique_ptr<QTcpSocket> m_socket;
     ApiConversation m_conversation;
     Backoff m_backoff;

@@ -2,6 +2,8 @@
 
 #include "Log.h"
 
+#include <unordered_map>
+
 namespace relay {
 
 namespace {
@@ -12,6 +14,11 @@ const QString kDisabled = QStringLiteral("disabled");
 // Radios are pinged this often, and must answer within the second figure.
 constexpr std::chrono::milliseconds kKeepAlivePeriod { 5000 };
 constexpr std::chrono::milliseconds kAnswerWithin { 2000 };
+// Where nothing tells of interface changes, the list is read again this often.
+constexpr std::chrono::milliseconds kInterfacesMaxAge { 10000 };
+// A radio whose values keep changing must not keep the disk busy: the status file
+// is written at most this often, unless a radio's state changed.
+constexpr qint64 kStatusWriteGapMs = 1000;
 
 quintptr idOf(const void *radio)
 {
@@ -24,22 +31,32 @@ QByteArray payloadOf(const RadioTracker &tracker)
     return encodePayload(announcementFields(tracker.live(), tracker.endpoint().host.toString(), tracker.endpoint().port));
 }
 
+quint64 endpointKey(const agent::RadioEndpoint &endpoint)
+{
+    return quint64(endpoint.host.toIPv4Address()) << 16 | endpoint.port;
+}
+
 } // namespace
 
 RelayService::RelayService(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_announcer(m_options.targets, m_options.discoveryPort)
+    , m_budget(m_options.connections)
+    , m_targets(m_options.interfaces)
+    , m_announcer([this] { return m_targets.targets(); }, m_options.discoveryPort)
     , m_watcher(m_options.configPath)
     , m_publisher(m_options.statusPath)
     , m_keepAlive(kKeepAlivePeriod, kAnswerWithin)
 {
     m_publishSoon.setSingleShot(true);
-    m_publishSoon.setInterval(0);
     connect(&m_publishSoon, &QTimer::timeout, this, &RelayService::publish);
+    if (!m_interfaces.isWatching())
+        m_targets.setMaxAge(kInterfacesMaxAge);
+    connect(&m_interfaces, &InterfaceMonitor::changed, this, [this] { m_targets.invalidate(); });
 
     connect(&m_watcher, &ConfigWatcher::changed, this, &RelayService::takeUp);
     connect(&m_watcher, &ConfigWatcher::refused, this, &RelayService::refuse);
+    connect(&m_watcher, &ConfigWatcher::missing, this, &RelayService::lose);
 }
 
 RelayService::~RelayService() = default;
@@ -50,6 +67,12 @@ void RelayService::start()
     m_watcher.start();
 }
 
+void RelayService::readConfigurationAgain()
+{
+    logLine(QStringLiteral("SIGHUP: reading the configuration again"));
+    m_watcher.readAgain();
+}
+
 void RelayService::refuse(const QString &reason)
 {
     logLine(QStringLiteral("configuration refused (%1); %2")
@@ -57,48 +80,101 @@ void RelayService::refuse(const QString &reason)
                     m_haveConfig ? QStringLiteral("keeping the last good one") : QStringLiteral("no radios until it is mended")));
 }
 
+void RelayService::lose(const QString &reason)
+{
+    logLine(QStringLiteral("configuration missing (%1); no radios until it is back").arg(reason));
+    apply(RelayConfig {});
+    m_haveConfig = false;
+    schedulePublish(true);
+}
+
 void RelayService::takeUp(const RelayConfig &config)
 {
-    m_announcer.setInterval(config.broadcastIntervalMs);
-
-    // An entry that did not change keeps its tracker and so its connection.
-    std::vector<std::unique_ptr<Radio>> previous = std::move(m_radios);
-    m_radios.clear();
-    int enabled = 0;
-    std::vector<Radio *> fresh;
-    for (const RelayRadio &radio : config.radios) {
-        enabled += radio.enabled ? 1 : 0;
-        const auto same = std::find_if(previous.begin(), previous.end(),
-            [&](const std::unique_ptr<Radio> &old) { return old && old->config.entry == radio.entry; });
-        if (same != previous.end()) {
-            m_radios.push_back(std::move(*same));
-        } else {
-            m_radios.push_back(makeRadio(radio));
-            fresh.push_back(m_radios.back().get());
-        }
-    }
-    for (const std::unique_ptr<Radio> &gone : previous)
-        if (gone) {
-            m_announcer.withdraw(idOf(gone.get()));
-            logLine(QStringLiteral("%1: no longer configured").arg(describe(*gone)));
-        }
-    previous.clear();
-
+    if (config.writtenIntervalMs)
+        logLine(QStringLiteral("\"broadcastIntervalMs\" %1 is out of range (%2 to %3 ms); broadcasting every %4 ms")
+                    .arg(*config.writtenIntervalMs)
+                    .arg(kShortestIntervalMs)
+                    .arg(kLongestIntervalMs)
+                    .arg(config.broadcastIntervalMs));
+    const int enabled = apply(config);
     m_haveConfig = true;
     logLine(
         QStringLiteral("configuration taken up: %1 of %2 enabled, broadcast every %3 ms")
             .arg(enabled)
             .arg(config.radios.size() == 1 ? QStringLiteral("1 radio") : QStringLiteral("%1 radios").arg(config.radios.size()))
             .arg(config.broadcastIntervalMs));
+    schedulePublish(true);
+}
+
+int RelayService::apply(const RelayConfig &config)
+{
+    m_announcer.setInterval(config.broadcastIntervalMs);
+
+    // An entry that did not change keeps its tracker and so its connection; found by its hash.
+    std::vector<std::unique_ptr<Radio>> previous = std::move(m_radios);
+    m_radios.clear();
+    m_radios.reserve(size_t(config.radios.size()));
+    std::unordered_multimap<size_t, size_t> previousByHash;
+    previousByHash.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (!previous[i]->sameAs) // a duplicate has no connection to keep
+            previousByHash.emplace(previous[i]->config.entryHash, i);
+    const auto takePrevious = [&](const RelayRadio &radio) -> std::unique_ptr<Radio> {
+        auto [first, last] = previousByHash.equal_range(radio.entryHash);
+        for (auto candidate = first; candidate != last; ++candidate) {
+            std::unique_ptr<Radio> &old = previous[candidate->second];
+            if (old->config.entry == radio.entry) {
+                previousByHash.erase(candidate);
+                return std::move(old);
+            }
+        }
+        return nullptr;
+    };
+
+    int enabled = 0;
+    std::vector<Radio *> fresh;
+    std::unordered_map<quint64, const Radio *> byEndpoint; // who speaks for each address and port
+    for (const RelayRadio &radio : config.radios) {
+        enabled += radio.enabled ? 1 : 0;
+        const bool connects = radio.enabled && radio.endpoint;
+        const Radio *primary = nullptr;
+        if (connects)
+            if (const auto known = byEndpoint.find(endpointKey(*radio.endpoint)); known != byEndpoint.end())
+                primary = known->second;
+        if (primary) {
+            auto duplicate = std::make_unique<Radio>();
+            duplicate->config = radio;
+            duplicate->sameAs = primary;
+            logLine(QStringLiteral("%1: the same address and port as %2; one connection and one announcement for both")
+                        .arg(describe(*duplicate), describe(*primary)));
+            m_radios.push_back(std::move(duplicate));
+            continue;
+        }
+        if (std::unique_ptr<Radio> kept = takePrevious(radio)) {
+            m_radios.push_back(std::move(kept));
+        } else {
+            m_radios.push_back(makeRadio(radio));
+            fresh.push_back(m_radios.back().get());
+        }
+        if (connects)
+            byEndpoint.emplace(endpointKey(*radio.endpoint), m_radios.back().get());
+    }
+    for (const std::unique_ptr<Radio> &gone : previous)
+        if (gone && !gone->sameAs) {
+            m_announcer.withdraw(idOf(gone.get()));
+            logLine(QStringLiteral("%1: no longer configured").arg(describe(*gone)));
+        }
+    previous.clear();
+
     for (Radio *radio : fresh) {
         if (!radio->tracker) {
-            setState(*radio, radio->state);
+            setState(*radio, radio->state, radio->lastError);
         } else {
             radio->since = QDateTime::currentDateTimeUtc();
             radio->tracker->start();
         }
     }
-    schedulePublish();
+    return enabled;
 }
 
 std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &config)
@@ -114,7 +190,7 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
         radio->lastError = QStringLiteral("\"%1\" is not an IPv4 address").arg(config.address);
         return radio;
     }
-    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive);
+    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive, m_budget);
     follow(*radio);
     return radio;
 }
@@ -124,34 +200,39 @@ void RelayService::follow(Radio &radio)
     RadioTracker *tracker = radio.tracker.get();
     Radio *slot = &radio;
     connect(tracker, &RadioTracker::stateChanged, this, [this, slot, tracker] {
-        slot->lastError = tracker->lastError();
         if (tracker->state() == RadioTracker::State::Answering) {
             slot->liveName = tracker->live().name();
             slot->liveSerial = tracker->live().serialNumber();
-            setState(*slot, kAnnounced);
+            setState(*slot, kAnnounced, QString()); // it answers: whatever kept it away is over
             m_announcer.announce(idOf(slot), payloadOf(*tracker));
         } else {
             m_announcer.withdraw(idOf(slot));
-            setState(*slot, kUnreachable);
+            setState(*slot, kUnreachable, tracker->lastError());
         }
-        schedulePublish();
+        schedulePublish(true);
     });
     connect(tracker, &RadioTracker::liveChanged, this, [this, slot, tracker] {
         slot->liveName = tracker->live().name();
         slot->liveSerial = tracker->live().serialNumber();
         m_announcer.announce(idOf(slot), payloadOf(*tracker));
-        schedulePublish();
+        schedulePublish(false);
     });
 }
 
-void RelayService::setState(Radio &radio, const QString &state)
+void RelayService::setState(Radio &radio, const QString &state, const QString &error)
 {
-    // A new radio's first outcome is logged even when it matches the state it started in.
-    if (state == radio.state && radio.settled)
+    // A new radio's first outcome is logged even when it matches the state it started in,
+    // and an unreachable radio's every new reason.
+    const bool newState = state != radio.state || !radio.settled;
+    const bool newReason = state == kUnreachable && error != radio.lastError;
+    radio.lastError = error;
+    if (!newState && !newReason)
         return;
     radio.settled = true;
-    radio.state = state;
-    radio.since = QDateTime::currentDateTimeUtc();
+    if (newState) {
+        radio.state = state;
+        radio.since = QDateTime::currentDateTimeUtc();
+    }
     logLine(state == kUnreachable ? QStringLiteral("%1: unreachable: %2").arg(describe(radio), radio.lastError)
                                   : QStringLiteral("%1: %2").arg(describe(radio), state));
 }
@@ -169,26 +250,31 @@ QString RelayService::describe(const Radio &radio) const
                            : QStringLiteral("radio %1 (%2)").arg(address, known.join(QStringLiteral(", ")));
 }
 
-void RelayService::schedulePublish()
+void RelayService::schedulePublish(bool stateChanged)
 {
-    if (!m_publishSoon.isActive())
-        m_publishSoon.start();
+    const qint64 wait
+        = stateChanged || !m_sinceWrite.isValid() ? 0 : std::max<qint64>(0, kStatusWriteGapMs - m_sinceWrite.elapsed());
+    if (!m_publishSoon.isActive() || m_publishSoon.remainingTime() > wait)
+        m_publishSoon.start(int(wait));
 }
 
 void RelayService::publish()
 {
     QList<RadioReport> reports;
-    for (const std::unique_ptr<Radio> &radio : m_radios) {
+    reports.reserve(qsizetype(m_radios.size()));
+    for (const std::unique_ptr<Radio> &entry : m_radios) {
+        const Radio &radio = entry->sameAs ? *entry->sameAs : *entry; // a duplicate shows what its twin does
         reports.append(RadioReport {
-            radio->config.address,
-            radio->liveSerial.isEmpty() ? radio->config.serialNumber : radio->liveSerial,
-            radio->liveName.isEmpty() ? radio->config.name : radio->liveName,
-            radio->state,
-            radio->since,
-            radio->lastError,
+            entry->config.address,
+            radio.liveSerial.isEmpty() ? entry->config.serialNumber : radio.liveSerial,
+            radio.liveName.isEmpty() ? entry->config.name : radio.liveName,
+            radio.state,
+            radio.since,
+            radio.lastError,
         });
     }
-    m_publisher.publish(reports);
+    if (m_publisher.publish(reports))
+        m_sinceWrite.start();
 }
 
 } // namespace relay

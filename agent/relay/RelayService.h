@@ -2,12 +2,15 @@
 
 #include "Announcer.h"
 #include "ConfigWatcher.h"
+#include "DescriptorBudget.h"
+#include "InterfaceMonitor.h"
 #include "KeepAliveClock.h"
 #include "RadioTracker.h"
 #include "RelayConfig.h"
 #include "StatePublisher.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -24,14 +27,19 @@ public:
     struct Options {
         QString configPath;
         QString statusPath;
-        Announcer::Targets targets = [] { return broadcastTargets(currentInterfaces()); };
+        BroadcastTargetCache::Listing interfaces = currentInterfaces;
         quint16 discoveryPort = kDiscoveryPort;
+        DescriptorBudget connections { 1 << 20 }; // open files the radios' connections may take
     };
 
     explicit RelayService(Options options, QObject *parent = nullptr);
     ~RelayService() override;
 
     void start();
+    // As on SIGHUP: reads the configuration again, whatever the file events said.
+    void readConfigurationAgain();
+    // Makes `config` the one in force: unchanged entries keep their connections.
+    void takeUp(const RelayConfig &config);
 
 private:
     struct Radio {
@@ -43,22 +51,28 @@ private:
         bool settled = false; // its first state has been logged
         QString liveName; // as the radio last told them, kept while it is away
         QString liveSerial;
+        const Radio *sameAs = nullptr; // an earlier entry for the same address and port, which speaks for it
     };
 
-    void takeUp(const RelayConfig &config);
+    int apply(const RelayConfig &config);
     void refuse(const QString &reason);
+    void lose(const QString &reason);
     std::unique_ptr<Radio> makeRadio(const RelayRadio &config);
     void follow(Radio &radio);
-    void setState(Radio &radio, const QString &state);
+    void setState(Radio &radio, const QString &state, const QString &error);
     QString describe(const Radio &radio) const;
-    void schedulePublish();
+    void schedulePublish(bool stateChanged);
     void publish();
 
     Options m_options;
+    DescriptorBudget m_budget;
+    BroadcastTargetCache m_targets;
+    InterfaceMonitor m_interfaces;
     Announcer m_announcer;
     ConfigWatcher m_watcher;
     StatePublisher m_publisher;
     QTimer m_publishSoon;
+    QElapsedTimer m_sinceWrite; // of the status file
     KeepAliveClock m_keepAlive;
     std::vector<std::unique_ptr<Radio>> m_radios;
     bool m_haveConfig = false;

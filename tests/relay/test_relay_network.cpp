@@ -231,7 +231,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QVERIFY(listenIn(kRadio, radioSide));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shack Radio"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Spare"));
-    startService(document(400, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false) }));
 
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     // A client program on the service's own host listens on 4992 without address reuse.
@@ -267,7 +267,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QCOMPARE(last.values.value("ip"), QStringLiteral("10.77.2.2"));
     QCOMPARE(last.values.value("port"), QStringLiteral("4992"));
     QCOMPARE(last.values.value("status"), QStringLiteral("Available"));
-    QVERIFY2(qAbs(medianGapMs(packets) - 400) <= 40, qPrintable(QString::number(medianGapMs(packets))));
+    QVERIFY2(qAbs(medianGapMs(packets) - 500) <= 40, qPrintable(QString::number(medianGapMs(packets))));
 
     QVERIFY(user.forSerial(kSerialB).isEmpty());
     QVERIFY(!b->out().contains("connected")); // a disabled radio is never contacted
@@ -309,7 +309,7 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     const auto c = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Stays"));
     // Accepts the connection and never says a word, as a half-open VPN can.
     const auto mute = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Mute"), { "--mode", "silent" });
-    startService(document(300,
+    startService(document(500,
         { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true),
             radio(QStringLiteral("10.77.2.3"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2 && user.forSerial(kSerialC).size() >= 2, kLong);
@@ -342,11 +342,11 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Unchanged"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Switched On"));
     const QJsonObject radioA = radio(QStringLiteral("10.77.2.2"), true);
-    startService(document(300, { radioA, radio(QStringLiteral("10.77.2.3"), false) }));
+    startService(document(500, { radioA, radio(QStringLiteral("10.77.2.3"), false) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     QVERIFY(user.forSerial(kSerialB).isEmpty());
 
-    QVERIFY(replaceFile(m_config, document(300, { radioA, radio(QStringLiteral("10.77.2.3"), true) })));
+    QVERIFY(replaceFile(m_config, document(500, { radioA, radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= 2, kLong);
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1); // the unchanged radio kept its one connection
     QVERIFY(!a->out().contains("disconnected"));
@@ -370,7 +370,7 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
 
     // Leaving a radio out ends its connection and its announcements.
     QVERIFY(replaceFile(
-        m_config, document(300, { radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true) })));
+        m_config, document(500, { radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(a->out().contains("disconnected"), kLong);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
     const qsizetype seenA = user.forSerial(kSerialA).size(), seenB = user.forSerial(kSerialB).size();

@@ -3,6 +3,7 @@
 #include "agent/relay/BroadcastTargets.h"
 #include "agent/relay/ConfigWatcher.h"
 #include "agent/relay/DiscoveryPacket.h"
+#include "agent/relay/InterfaceMonitor.h"
 #include "agent/relay/RelayConfig.h"
 
 #include <QJsonDocument>
@@ -41,6 +42,7 @@ private slots:
     void payloadValues();
     void broadcastTargetsOnlyOnBroadcastLinks_data();
     void broadcastTargetsOnlyOnBroadcastLinks();
+    void targetsListedAgainOnlyWhenToldAndKeptWhenListingFails();
     void backoffGrowsToThirtySecondsAndResets();
     void interval_data();
     void interval();
@@ -152,6 +154,40 @@ void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks()
     QCOMPARE(got, targets);
 }
 
+// Each round asks for the targets; the interfaces are listed only after a change was
+// told, and a listing that fails (no file descriptor left) keeps the last good ones.
+void RelayRulesTest::targetsListedAgainOnlyWhenToldAndKeptWhenListingFails()
+{
+    int listings = 0;
+    std::optional<QList<InterfaceView>> next = QList<InterfaceView> { interface("lan", "10.0.1.5", "10.0.1.255") };
+    BroadcastTargetCache cache([&] {
+        ++listings;
+        return next;
+    });
+    const QList<QHostAddress> first { QHostAddress("10.0.1.255") };
+    QCOMPARE(cache.targets(), first);
+    next = QList<InterfaceView> { interface("lan", "10.0.2.5", "10.0.2.255") };
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(listings, 1);
+
+    next.reset();
+    cache.invalidate();
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(listings, 3); // a failed listing is tried again on the next round
+
+    next = QList<InterfaceView> { interface("lan", "10.0.2.5", "10.0.2.255") };
+    QCOMPARE(cache.targets(), QList<QHostAddress> { QHostAddress("10.0.2.255") });
+    next = QList<InterfaceView> {};
+    cache.invalidate();
+    QVERIFY(cache.targets().isEmpty()); // no interface at all is a good listing, unlike a failed one
+    QCOMPARE(listings, 5);
+
+    cache.setMaxAge(0ms); // where no change is ever told, the list grows old instead
+    cache.targets();
+    QCOMPARE(listings, 6);
+}
+
 void RelayRulesTest::backoffGrowsToThirtySecondsAndResets()
 {
     Backoff backoff;
@@ -168,6 +204,13 @@ void RelayRulesTest::interval_data()
     QTest::addColumn<QByteArray>("member");
     QTest::addColumn<int>("ms");
     QTest::newRow("given") << QByteArray("1500") << 1500;
+    QTest::newRow("shortest") << QByteArray("500") << 500;
+    QTest::newRow("longest") << QByteArray("10000") << 10000;
+    QTest::newRow("too short") << QByteArray("1") << 500;
+    QTest::newRow("just too short") << QByteArray("499") << 500;
+    QTest::newRow("just too long") << QByteArray("10001") << 10000;
+    QTest::newRow("days") << QByteArray("1000000000") << 10000;
+    QTest::newRow("beyond an int") << QByteArray("9223372036854775807") << 10000;
     QTest::newRow("absent") << QByteArray() << 3000;
     QTest::newRow("zero") << QByteArray("0") << 3000;
     QTest::newRow("negative") << QByteArray("-5") << 3000;
@@ -187,6 +230,10 @@ void RelayRulesTest::interval()
     const auto config = readRelayConfig(text);
     QVERIFY(std::holds_alternative<RelayConfig>(config));
     QCOMPARE(std::get<RelayConfig>(config).broadcastIntervalMs, ms);
+    // Only a written value that was brought into range is kept, for the log.
+    const bool clamped = !member.isEmpty() && member.toLongLong() > 0 && member.toLongLong() != ms;
+    QCOMPARE(
+        std::get<RelayConfig>(config).writtenIntervalMs, clamped ? std::optional<qint64>(member.toLongLong()) : std::nullopt);
 }
 
 void RelayRulesTest::unusableConfigurations_data()
