@@ -15,18 +15,16 @@ constexpr qint64 kMaxPendingBytes = 64 * 1024;
 } // namespace
 
 RadioTracker::RadioTracker(
-    agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, QObject *parent)
+    agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, TimerQueue &timers, QObject *parent)
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
     , m_budget(budget)
-{
-    m_retry.setSingleShot(true);
-    m_deadline.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &RadioTracker::connectNow);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
+    , m_retry(timers, [this] { connectNow(); })
+    , m_deadline(timers, [this] {
         fail(m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("the radio did not answer")
                                                                               : QStringLiteral("no connection within 5 seconds"));
-    });
+    })
+{
     connect(&keepAlive, &KeepAliveClock::ping, this, &RadioTracker::ping);
     connect(&keepAlive, &KeepAliveClock::check, this, &RadioTracker::checkAnswered);
 }

@@ -4,10 +4,10 @@
 #include "Backoff.h"
 #include "DescriptorBudget.h"
 #include "KeepAliveClock.h"
+#include "TimerQueue.h"
 #include "agent/RadioAddress.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -22,9 +22,9 @@ class RadioTracker : public QObject {
 public:
     enum class State { Connecting, Answering, Unreachable };
 
-    // A connection takes one of `budget`'s slots while it is open.
-    RadioTracker(
-        agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, QObject *parent = nullptr);
+    // A connection takes one of `budget`'s slots while it is open; retries and deadlines run on `timers`.
+    RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, TimerQueue &timers,
+        QObject *parent = nullptr);
     ~RadioTracker() override;
 
     void start();
@@ -52,8 +52,8 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     ApiConversation m_conversation;
     Backoff m_backoff;
-    QTimer m_retry;
-    QTimer m_deadline;
+    QueuedTimer m_retry;
+    QueuedTimer m_deadline;
     bool m_heardSincePing = true;
     State m_state = State::Connecting;
     QString m_lastError;

@@ -190,7 +190,7 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
         radio->lastError = QStringLiteral("\"%1\" is not an IPv4 address").arg(config.address);
         return radio;
     }
-    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive, m_budget);
+    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive, m_budget, m_timers);
     follow(*radio);
     return radio;
 }

@@ -74,6 +74,7 @@ private:
     QTimer m_publishSoon;
     QElapsedTimer m_sinceWrite; // of the status file
     KeepAliveClock m_keepAlive;
+    TimerQueue m_timers; // before the radios, whose timers it holds
     std::vector<std::unique_ptr<Radio>> m_radios;
     bool m_haveConfig = false;
 };

@@ -5,6 +5,7 @@
 #include "agent/relay/DiscoveryPacket.h"
 #include "agent/relay/InterfaceMonitor.h"
 #include "agent/relay/RelayConfig.h"
+#include "agent/relay/TimerQueue.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
@@ -44,6 +45,7 @@ private slots:
     void broadcastTargetsOnlyOnBroadcastLinks();
     void targetsListedAgainOnlyWhenToldAndKeptWhenListingFails();
     void backoffGrowsToThirtySecondsAndResets();
+    void queuedTimersFireInOrderOnceEach();
     void interval_data();
     void interval();
     void unusableConfigurations_data();
@@ -186,6 +188,39 @@ void RelayRulesTest::targetsListedAgainOnlyWhenToldAndKeptWhenListingFails()
     cache.setMaxAge(0ms); // where no change is ever told, the list grows old instead
     cache.targets();
     QCOMPARE(listings, 6);
+}
+
+// The radios' retries and deadlines share one system timer.
+void RelayRulesTest::queuedTimersFireInOrderOnceEach()
+{
+    TimerQueue queue;
+    QStringList fired;
+    QueuedTimer late(queue, [&] { fired << "late"; });
+    QueuedTimer early(queue, [&] { fired << "early"; });
+    QueuedTimer stopped(queue, [&] { fired << "stopped"; });
+    QueuedTimer restarted(queue, [&] { fired << "restarted"; });
+    QueuedTimer chained(queue, [&] {
+        fired << "chained";
+        late.start(0ms); // from inside an action: moved forward, fired once
+    });
+    late.start(400ms);
+    early.start(10ms);
+    stopped.start(20ms);
+    restarted.start(5ms);
+    chained.start(60ms);
+    stopped.stop();
+    restarted.start(40ms);
+    QVERIFY(stopped.isActive() == false && late.isActive());
+    {
+        QueuedTimer gone(queue, [&] { fired << "gone"; });
+        gone.start(30ms);
+    }
+    QTRY_COMPARE(fired, (QStringList { "early", "restarted", "chained", "late" }));
+    QVERIFY(!late.isActive());
+    // Past the first time set for "late": nothing more comes before this one.
+    QueuedTimer after(queue, [&] { fired << "after"; });
+    after.start(450ms);
+    QTRY_COMPARE(fired, (QStringList { "early", "restarted", "chained", "late", "after" }));
 }
 
 void RelayRulesTest::backoffGrowsToThirtySecondsAndResets()
