@@ -16,9 +16,15 @@ constexpr std::chrono::milliseconds kKeepAlivePeriod { 5000 };
 constexpr std::chrono::milliseconds kAnswerWithin { 2000 };
 // Where nothing tells of interface changes, the list is read again this often.
 constexpr std::chrono::milliseconds kInterfacesMaxAge { 10000 };
+// Thousands of radios taken up at once connect, and close, this many per event-loop
+// turn, so that neither the take-up nor any turn holds up the others' announcements.
+constexpr size_t kSettleBatch = 200;
 // A radio whose values keep changing must not keep the disk busy: the status file
-// is written at most this often, unless a radio's state changed.
+// is written at most once a second. A change of state goes out at once, or within
+// the second figure of the last write, so that a thousand radios failing one after
+// another do not write a thousand files either.
 constexpr qint64 kStatusWriteGapMs = 1000;
+constexpr qint64 kStateWriteGapMs = 100;
 
 quintptr idOf(const void *radio)
 {
@@ -50,6 +56,9 @@ RelayService::RelayService(Options options, QObject *parent)
 {
     m_publishSoon.setSingleShot(true);
     connect(&m_publishSoon, &QTimer::timeout, this, &RelayService::publish);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(0);
+    connect(&m_settle, &QTimer::timeout, this, &RelayService::settleBatch);
     if (!m_interfaces.isWatching())
         m_targets.setMaxAge(kInterfacesMaxAge);
     connect(&m_interfaces, &InterfaceMonitor::changed, this, [this] { m_targets.invalidate(); });
@@ -159,11 +168,18 @@ int RelayService::apply(const RelayConfig &config)
         if (connects)
             byEndpoint.emplace(endpointKey(*radio.endpoint), m_radios.back().get());
     }
-    for (const std::unique_ptr<Radio> &gone : previous)
-        if (gone && !gone->sameAs) {
+    for (std::unique_ptr<Radio> &gone : previous) {
+        if (!gone)
+            continue;
+        if (!gone->sameAs) {
             m_announcer.withdraw(idOf(gone.get()));
             logLine(QStringLiteral("%1: no longer configured").arg(describe(*gone)));
         }
+        if (gone->tracker && !gone->waitingToStart) {
+            gone->tracker->disconnect(this); // whatever it still says is nobody's business
+            m_retired.push_back(std::move(gone));
+        }
+    }
     previous.clear();
 
     for (Radio *radio : fresh) {
@@ -171,9 +187,12 @@ int RelayService::apply(const RelayConfig &config)
             setState(*radio, radio->state, radio->lastError);
         } else {
             radio->since = QDateTime::currentDateTimeUtc();
-            radio->tracker->start();
+            radio->waitingToStart = true;
+            m_toStart.emplace_back(radio->tracker.get(), radio);
         }
     }
+    if (settling())
+        settleBatch(); // the first batch at once: a handful of radios need no second turn
     return enabled;
 }
 
@@ -250,10 +269,24 @@ QString RelayService::describe(const Radio &radio) const
                            : QStringLiteral("radio %1 (%2)").arg(address, known.join(QStringLiteral(", ")));
 }
 
+void RelayService::settleBatch()
+{
+    for (size_t started = 0; started < kSettleBatch && !m_toStart.empty(); m_toStart.pop_front())
+        if (const auto &[tracker, radio] = m_toStart.front(); tracker) {
+            radio->waitingToStart = false;
+            tracker->start();
+            ++started;
+        }
+    const size_t closing = std::min(kSettleBatch, m_retired.size());
+    m_retired.erase(m_retired.end() - std::ptrdiff_t(closing), m_retired.end());
+    if (settling())
+        m_settle.start();
+}
+
 void RelayService::schedulePublish(bool stateChanged)
 {
-    const qint64 wait
-        = stateChanged || !m_sinceWrite.isValid() ? 0 : std::max<qint64>(0, kStatusWriteGapMs - m_sinceWrite.elapsed());
+    const qint64 gap = stateChanged ? kStateWriteGapMs : kStatusWriteGapMs;
+    const qint64 wait = m_sinceWrite.isValid() ? std::max<qint64>(0, gap - m_sinceWrite.elapsed()) : 0;
     if (!m_publishSoon.isActive() || m_publishSoon.remainingTime() > wait)
         m_publishSoon.start(int(wait));
 }

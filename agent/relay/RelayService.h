@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QPointer>
+
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -38,8 +41,11 @@ public:
     void start();
     // As on SIGHUP: reads the configuration again, whatever the file events said.
     void readConfigurationAgain();
-    // Makes `config` the one in force: unchanged entries keep their connections.
+    // Makes `config` the one in force: unchanged entries keep their connections. New
+    // radios connect, and dropped ones close, a batch per event-loop turn after it.
     void takeUp(const RelayConfig &config);
+    // Whether radios of the last take-up are still waiting to connect or to close.
+    bool settling() const { return !m_toStart.empty() || !m_retired.empty(); }
 
 private:
     struct Radio {
@@ -52,6 +58,7 @@ private:
         QString liveName; // as the radio last told them, kept while it is away
         QString liveSerial;
         const Radio *sameAs = nullptr; // an earlier entry for the same address and port, which speaks for it
+        bool waitingToStart = false;
     };
 
     int apply(const RelayConfig &config);
@@ -63,6 +70,7 @@ private:
     QString describe(const Radio &radio) const;
     void schedulePublish(bool stateChanged);
     void publish();
+    void settleBatch();
 
     Options m_options;
     DescriptorBudget m_budget;
@@ -76,6 +84,10 @@ private:
     KeepAliveClock m_keepAlive;
     TimerQueue m_timers; // before the radios, whose timers it holds
     std::vector<std::unique_ptr<Radio>> m_radios;
+    // Radios whose trackers are yet to start; a later take-up may drop one before that, which clears the pointer.
+    std::deque<std::pair<QPointer<RadioTracker>, Radio *>> m_toStart;
+    std::vector<std::unique_ptr<Radio>> m_retired; // dropped, their connections still to be closed
+    QTimer m_settle;
     bool m_haveConfig = false;
 };
 

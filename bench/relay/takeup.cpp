@@ -44,6 +44,8 @@ relay::RelayConfig configuration(int radios, const QString &nameTag, int changed
 struct Figure {
     double wallMs;
     double cpuMs;
+    double settledWallMs; // until every new radio has tried to connect and every dropped one closed
+    double settledCpuMs;
 };
 
 Figure measure(relay::RelayService &service, const relay::RelayConfig &config)
@@ -52,8 +54,18 @@ Figure measure(relay::RelayService &service, const relay::RelayConfig &config)
     const qint64 cpu = cpuNs();
     wall.start();
     service.takeUp(config);
-    const qint64 wallNs = wall.nsecsElapsed();
-    return { wallNs / 1e6, (cpuNs() - cpu) / 1e6 };
+    Figure figure { wall.nsecsElapsed() / 1e6, (cpuNs() - cpu) / 1e6, 0, 0 };
+    while (service.settling())
+        QCoreApplication::processEvents();
+    figure.settledWallMs = wall.nsecsElapsed() / 1e6;
+    figure.settledCpuMs = (cpuNs() - cpu) / 1e6;
+    return figure;
+}
+
+void print(const char *what, const Figure &figure)
+{
+    std::printf(
+        "%-30s %10.1f %10.1f %14.1f %14.1f\n", what, figure.wallMs, figure.cpuMs, figure.settledWallMs, figure.settledCpuMs);
 }
 
 } // namespace
@@ -67,7 +79,7 @@ int main(int argc, char *argv[])
     limit.rlim_cur = limit.rlim_max; // a connection per radio
     ::setrlimit(RLIMIT_NOFILE, &limit);
 
-    std::printf("%-34s %10s %10s\n", "take-up", "wall ms", "CPU ms");
+    std::printf("%-30s %10s %10s %14s %14s\n", "take-up", "wall ms", "CPU ms", "settled wall", "settled CPU");
     for (const int radios : { 1000, 4000, 8000 }) {
         QTemporaryDir folder;
         relay::RelayService::Options options;
@@ -75,18 +87,12 @@ int main(int argc, char *argv[])
         options.statusPath = folder.filePath(QStringLiteral("service-status.json"));
         options.interfaces = [] { return std::optional<QList<relay::InterfaceView>>(QList<relay::InterfaceView> {}); };
         relay::RelayService service(options);
-        service.takeUp(configuration(radios, QStringLiteral("first")));
-        QCoreApplication::processEvents();
-        const relay::RelayConfig changed = configuration(radios, QStringLiteral("second"));
-        const Figure all = measure(service, changed);
-        std::printf("%-34s %10.1f %10.1f\n", qPrintable(QStringLiteral("%1 radios, every one changed").arg(radios)), all.wallMs,
-            all.cpuMs);
-        QCoreApplication::processEvents();
+        measure(service, configuration(radios, QStringLiteral("first")));
+        print(qPrintable(QStringLiteral("%1 radios, every one changed").arg(radios)),
+            measure(service, configuration(radios, QStringLiteral("second"))));
         if (radios == 8000) {
-            service.takeUp(configuration(radios, QStringLiteral("third"), 4000));
-            QCoreApplication::processEvents();
-            const Figure one = measure(service, configuration(radios, QStringLiteral("fourth"), 4000));
-            std::printf("%-34s %10.1f %10.1f\n", "8000 radios, one changed", one.wallMs, one.cpuMs);
+            measure(service, configuration(radios, QStringLiteral("third"), 4000));
+            print("8000 radios, one changed", measure(service, configuration(radios, QStringLiteral("fourth"), 4000)));
         }
     }
     return 0;
