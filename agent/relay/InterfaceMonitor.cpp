@@ -59,9 +59,12 @@ InterfaceMonitor::InterfaceMonitor(QObject *parent)
         }
     }
 #else
-    m_fd = ::socket(PF_ROUTE, SOCK_RAW | SOCK_CLOEXEC, AF_UNSPEC);
-    if (m_fd >= 0)
+    // The routing socket tells of every change to links, addresses and routes (RTM_IFINFO, RTM_NEWADDR, ...).
+    m_fd = ::socket(PF_ROUTE, SOCK_RAW, AF_UNSPEC);
+    if (m_fd >= 0) {
+        ::fcntl(m_fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    }
 #endif
     if (m_fd < 0) {
         logLine(QStringLiteral("cannot follow the network interfaces (%1); looking at them again now and then")

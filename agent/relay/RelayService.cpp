@@ -285,7 +285,8 @@ void RelayService::settleBatch()
 
 void RelayService::schedulePublish(bool stateChanged)
 {
-    const qint64 gap = stateChanged ? kStateWriteGapMs : kStatusWriteGapMs;
+    // While a take-up's radios are still connecting, the many outcomes are gathered a second at a time.
+    const qint64 gap = stateChanged && !settling() ? kStateWriteGapMs : kStatusWriteGapMs;
     const qint64 wait = m_sinceWrite.isValid() ? std::max<qint64>(0, gap - m_sinceWrite.elapsed()) : 0;
     if (!m_publishSoon.isActive() || m_publishSoon.remainingTime() > wait)
         m_publishSoon.start(int(wait));
