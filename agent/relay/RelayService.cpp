@@ -73,11 +73,14 @@ RelayService::~RelayService() = default;
 void RelayService::start()
 {
     logLine(QStringLiteral("service started, configuration %1").arg(m_options.configPath));
+    m_started = true;
     m_watcher.start();
 }
 
 void RelayService::readConfigurationAgain()
 {
+    if (!m_started)
+        return; // still waiting for another service to let go: it is not ours to read yet
     logLine(QStringLiteral("SIGHUP: reading the configuration again"));
     m_watcher.readAgain();
 }

@@ -89,6 +89,7 @@ private:
     std::vector<std::unique_ptr<Radio>> m_retired; // dropped, their connections still to be closed
     QTimer m_settle;
     bool m_haveConfig = false;
+    bool m_started = false;
 };
 
 } // namespace relay

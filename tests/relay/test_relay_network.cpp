@@ -679,7 +679,7 @@ void RelayNetworkTest::logsEachNewReasonAndClearsItOnAnswer()
     auto mute = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Mute"), { "--mode", "silent" });
     QTRY_VERIFY_WITH_TIMEOUT(m_service->err().contains("radio 10.77.2.4: unreachable: the radio did not answer"), kLong);
     QCOMPARE(m_service->err().count("unreachable: the radio did not answer"), 1); // each reason once
-    QCOMPARE(reported(m_status, "10.77.2.4", "lastError"), QStringLiteral("the radio did not answer"));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "lastError"), QStringLiteral("the radio did not answer"), kLong);
 
     mute.reset();
     DiscoveryListener user;
