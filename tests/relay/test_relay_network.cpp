@@ -191,6 +191,11 @@ public:
         });
     }
     void startRenaming() { m_renames.start(); }
+    void hangUp()
+    {
+        m_server.close();
+        m_client->abort();
+    }
     void stopRenaming() { m_renames.stop(); }
     int renames() const { return m_count; }
 
@@ -749,6 +754,14 @@ void RelayNetworkTest::writesTheStatusAtMostOncePerSecond()
     QVERIFY2(writes.count() >= 2 && writes.count() <= seconds + 1, qPrintable(QString::number(writes.count())));
     // The last name still reaches the file.
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "name"), QStringLiteral("Name%1").arg(renaming.renames()), kLong);
+
+    // A change of state is not held back by the once-a-second rule.
+    const int before = writes.count();
+    clock.restart();
+    renaming.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4"), QStringLiteral("unreachable"), kLong);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(writes.count(), before + 1);
 }
 
 void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data()
@@ -757,7 +770,7 @@ void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data()
     QTest::addColumn<int>("announced");
     // The service's own needs take 32 of the open files; each radio takes one more.
     QTest::newRow("soft limit below the hard one") << "--nofile=40:4096" << 40;
-    QTest::newRow("hard limit reached") << "--nofile=56:56" << 24;
+    QTest::newRow("hard limit reached") << "--nofile=40:40" << 8;
 }
 
 void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt()
