@@ -153,7 +153,12 @@ public:
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
     ~RenameCounter() { ::close(m_fd); }
-    int count() const { return m_count; }
+    // Reads what the kernel has queued first: a rename is queued before anyone can read the file it made.
+    int count()
+    {
+        readEvents();
+        return m_count;
+    }
 
 private:
     void readEvents()
