@@ -322,6 +322,17 @@ void MainWindow::removeSelectedRadio()
     m_configuration.removeRadio(selectedRow());
 }
 
+void MainWindow::changeEvent(QEvent *event)
+{
+    // The desktop turned light or dark while the window is open: its own colours follow.
+    if (event->type() == QEvent::PaletteChange) {
+        styles::restyleLabels(this);
+        if (m_service.isStateKnown())
+            showServiceState();
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void MainWindow::showFolder()
 {
     // Nothing is reported when the folder cannot be opened (it may not exist yet).
