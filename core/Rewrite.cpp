@@ -23,14 +23,14 @@ std::optional<platform::JsonObject> withRadios(const ReadDraft &draft, const QLi
     return document;
 }
 
-std::variant<platform::JsonObject, platform::Error> importable(const QByteArray &bytes)
+std::variant<platform::JsonObject, platform::Failure> importable(const QByteArray &bytes)
 {
     const auto parsed = platform::parseJson(bytes);
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return *error;
     const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     if (!document::usableRadios(value))
-        return platform::Error::message(QStringLiteral("Invalid configuration"));
+        return platform::Failure::message(QStringLiteral("Invalid configuration"));
     return value.toObject();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Json.h"
 
 #include <QByteArray>
@@ -26,6 +26,6 @@ ReadDraft read(const QString &draft);
 std::optional<platform::JsonObject> withRadios(const ReadDraft &draft, const QList<platform::JsonObject> &entries);
 
 // A file's bytes as a document to import whole: a usable document, or why not.
-std::variant<platform::JsonObject, platform::Error> importable(const QByteArray &bytes);
+std::variant<platform::JsonObject, platform::Failure> importable(const QByteArray &bytes);
 
 } // namespace rewrite

@@ -13,7 +13,7 @@ ActionOutcome runServiceAction(const platform::Places &places, const QString &ac
     // as it was nor as asked (unloaded but not yet loaded again, say).
     const auto run
         = platform::runProcessOutlivingQuit(places.bash, { places.resource(QStringLiteral("ManageService.command")), action });
-    if (const auto *error = std::get_if<platform::Error>(&run))
+    if (const auto *error = std::get_if<platform::Failure>(&run))
         return ActionOutcome { false, action, error->localizedDescription() };
     const auto &output = std::get<platform::ProcessOutput>(run);
     if (output.status == 0)

@@ -34,23 +34,23 @@ std::optional<QString> chooseFile(QWidget *parent, const QString &startFolder)
     return panel.selectedFiles().constFirst();
 }
 
-platform::Error refusalError(const platform::FileRefusal &refusal)
+platform::Failure refusalError(const platform::FileRefusal &refusal)
 {
     switch (refusal.kind) {
     case platform::FileRefusal::Kind::NotARegularFile:
-        return platform::Error { QStringLiteral("Not a regular file"), 1, {} };
+        return platform::Failure { QStringLiteral("Not a regular file"), 1, {} };
     case platform::FileRefusal::Kind::TooLarge:
-        return platform::Error {
+        return platform::Failure {
             QStringLiteral("Larger than %1 MiB, far more than any configuration").arg(document::maxBytes / (1024 * 1024)), 1, {}
         };
     case platform::FileRefusal::Kind::Unreadable:
         break;
     }
-    return platform::Error { QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason };
+    return platform::Failure { QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason };
 }
 
 // A pipe or a device must not hold the window, nor a huge file take its memory.
-std::variant<platform::JsonObject, platform::Error> readDocument(const QString &path)
+std::variant<platform::JsonObject, platform::Failure> readDocument(const QString &path)
 {
     const auto read = platform::readRegularFile(path, document::maxBytes);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read))
@@ -134,7 +134,7 @@ void ConfigurationController::save()
                 m_gate.open();
                 // Reload replaced the draft meanwhile: the check speaks for a document no longer shown.
                 m_dialogs.alert(QStringLiteral("The draft changed. Please Save again."));
-            } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+            } else if (const auto *error = std::get_if<platform::Failure>(&outcome)) {
                 m_gate.open();
                 reload(); // the window shows the configuration in force
                 m_dialogs.alert(QStringLiteral("Cannot save until radio details are resolved: ") + error->localizedDescription());
@@ -172,7 +172,7 @@ void ConfigurationController::commit()
                 m_dialogs.alert(refused->output);
             } else {
                 reload();
-                m_dialogs.alert(QStringLiteral("Save failed: ") + std::get<platform::Error>(outcome).printed());
+                m_dialogs.alert(QStringLiteral("Save failed: ") + std::get<platform::Failure>(outcome).printed());
             }
             emit saveFinished();
         });
@@ -210,7 +210,7 @@ void ConfigurationController::addRadio()
                 const adding::Outcome outcome = adding::withRadio(snapshot, address, probed);
                 if (std::holds_alternative<adding::AlreadyListed>(outcome)) {
                     m_dialogs.alert(QStringLiteral("This radio is already in the configuration."));
-                } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+                } else if (const auto *error = std::get_if<platform::Failure>(&outcome)) {
                     m_dialogs.alert(error->localizedDescription());
                     m_status.setText(QStringLiteral("Discovery failed; no entry was added."));
                 } else {
@@ -259,7 +259,7 @@ void ConfigurationController::importConfig()
     if (!path)
         return;
     const auto document = readDocument(*path);
-    if (const auto *error = std::get_if<platform::Error>(&document)) {
+    if (const auto *error = std::get_if<platform::Failure>(&document)) {
         m_dialogs.alert(QStringLiteral("Cannot read file: ") + error->printed());
         return;
     }

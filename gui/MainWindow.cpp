@@ -223,7 +223,7 @@ void MainWindow::build()
     m_serviceButton = new ServiceButton(QStringLiteral("Checking\u2026"));
     m_serviceButton->setObjectName(QStringLiteral("serviceButton"));
     m_serviceButton->setAutoDefault(false);
-    m_serviceButton->setEnabled(false);
+    m_serviceButton->setEnabled(m_service.canToggle()); // off until the first check has told the state
     m_serviceButton->setFixedSize(100, 30);
     connect(m_serviceButton, &QPushButton::clicked, &m_service, &ServiceController::enableService);
     serviceGroup->addWidget(m_serviceButton);
@@ -307,9 +307,8 @@ void MainWindow::showServiceState()
     m_serviceButton->setActive(running);
     m_serviceButton->setText(running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
     m_serviceState->setText(m_service.stateText());
-    m_serviceStartup->setText(m_service.startupText());
-    // After both texts: set between them, the tool tip left the startup line laid out for its old text.
     m_serviceState->setToolTip(m_service.stateToolTip());
+    m_serviceStartup->setText(m_service.startupText());
     QPalette palette = m_serviceState->palette();
     palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));
     m_serviceState->setPalette(palette);
@@ -334,6 +333,17 @@ void MainWindow::includeSelectedRadio(bool included)
 void MainWindow::removeSelectedRadio()
 {
     m_configuration.removeRadio(selectedRow());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // The desktop turned light or dark while the window is open: its own colours follow.
+    if (event->type() == QEvent::PaletteChange) {
+        styles::restyleLabels(this);
+        if (m_service.isStateKnown())
+            showServiceState();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::showFolder()

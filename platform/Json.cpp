@@ -225,7 +225,7 @@ private:
     std::vector<Known> m_keys;
 };
 
-std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
+std::variant<JsonValue, Failure> parseJson(const QByteArray &utf8)
 {
     const QByteArray bom("\xEF\xBB\xBF");
     const qsizetype skipped = utf8.startsWith(bom) ? bom.size() : 0;
@@ -246,7 +246,7 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
 
     const qsizetype offset = skipped + qsizetype(result.Offset());
     const qsizetype character = QString::fromUtf8(utf8.left(offset)).size() + 1;
-    return Error { QStringLiteral("JSONParseError"),
+    return Failure { QStringLiteral("JSONParseError"),
         result.IsError() ? int(result.Code()) : int(rapidjson::kParseErrorValueInvalid),
         QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character) };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,7 +70,7 @@ private:
 
 // The one parser: strict JSON (RFC 8259) in UTF-8, an object or an array at the
 // top level; a leading byte order mark is skipped. Anything else is an error.
-std::variant<JsonValue, Error> parseJson(const QByteArray &utf8);
+std::variant<JsonValue, Failure> parseJson(const QByteArray &utf8);
 
 enum class JsonLayout { Indented, Compact };
 

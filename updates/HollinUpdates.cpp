@@ -63,10 +63,10 @@ void HollinUpdates::toggleAutomaticChecks()
     updater.setAutomaticallyChecksForUpdates(!updater.automaticallyChecksForUpdates());
 }
 
-std::optional<platform::Error> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &, updates::CheckKind)
+std::optional<platform::Failure> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &, updates::CheckKind)
 {
     if (const std::optional<QString> reason = m_blockedReason())
-        return platform::Error { identifiers::updateErrorDomain(), 1, *reason };
+        return platform::Failure { identifiers::updateErrorDomain(), 1, *reason };
     return std::nullopt;
 }
 

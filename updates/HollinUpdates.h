@@ -33,7 +33,7 @@ public:
     void toggleAutomaticChecks();
 
     // The install gate and the relaunch gate.
-    std::optional<platform::Error> mayPerformUpdate(
+    std::optional<platform::Failure> mayPerformUpdate(
         updates::Updater &updater, const updates::Release &item, updates::CheckKind kind) override;
     bool shouldPostponeRelaunch(updates::Updater &updater, const updates::Release &item, std::function<void()> resume) override;
 

@@ -299,7 +299,7 @@ void DocumentTest::nonJsonIsRefused()
     const auto result = platform::parseJson(text);
     QCOMPARE(std::holds_alternative<platform::JsonValue>(result), json);
     if (!json)
-        QCOMPARE(std::get<platform::Error>(result).domain, QStringLiteral("JSONParseError"));
+        QCOMPARE(std::get<platform::Failure>(result).domain, QStringLiteral("JSONParseError"));
     // A broken file shows no radios, so none can be edited and saved (a draft is always valid UTF-8).
     if (const std::optional<QString> draft = platform::decodeUtf8Strict(text))
         QCOMPARE(document::listedRadios(*draft).size(), json ? 1 : 0);

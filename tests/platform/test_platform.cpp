@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -86,16 +86,16 @@ void PlatformTest::processJoinsOutputAndReportsStatus()
 void PlatformTest::processThatCannotStart()
 {
     const auto run = platform::runProcess(QStringLiteral("/nonexistent/TarnwickPro"), {});
-    QVERIFY(std::holds_alternative<platform::Error>(run));
-    QVERIFY(!std::get<platform::Error>(run).localizedDescription().isEmpty());
+    QVERIFY(std::holds_alternative<platform::Failure>(run));
+    QVERIFY(!std::get<platform::Failure>(run).localizedDescription().isEmpty());
 }
 
 void PlatformTest::errorForms()
 {
-    const platform::Error own = platform::Error::message(QStringLiteral("Invalid configuration"));
+    const platform::Failure own = platform::Failure::message(QStringLiteral("Invalid configuration"));
     QVERIFY(own.localizedDescription().contains(QStringLiteral("Invalid configuration")));
     QCOMPARE(own.printed(), QStringLiteral("Error Domain=Invalid configuration Code=1 \"%1\"").arg(own.localizedDescription()));
-    const platform::Error described { QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file") };
+    const platform::Failure described { QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file") };
     QCOMPARE(described.localizedDescription(), QStringLiteral("No such file"));
     QCOMPARE(described.printed(), QStringLiteral("Error Domain=QFileDevice Code=5 \"No such file\""));
 }

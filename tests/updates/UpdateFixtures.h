@@ -73,14 +73,14 @@ private:
 
 // The updater's delegate, answering as the test says and counting the questions.
 struct FakeDelegate : updates::UpdaterDelegate {
-    std::optional<platform::Error> refusal;
+    std::optional<platform::Failure> refusal;
     bool hold = false;
     int installQuestions = 0;
     int relaunchQuestions = 0;
     std::optional<updates::CheckKind> kind;
     std::function<void()> resume;
 
-    std::optional<platform::Error> mayPerformUpdate(
+    std::optional<platform::Failure> mayPerformUpdate(
         updates::Updater &, const updates::Release &, updates::CheckKind asked) override
     {
         ++installQuestions;

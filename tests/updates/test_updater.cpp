@@ -335,7 +335,7 @@ void UpdaterTest::refusalIsShownOnlyToTheUser()
     for (const CheckKind kind : { CheckKind::User, CheckKind::Automatic }) {
         Rig rig(identity, key);
         rig.publish(key);
-        rig.delegate.refusal = platform::Error { QStringLiteral("net.example.updates"), 1, QStringLiteral("Not now.") };
+        rig.delegate.refusal = platform::Failure { QStringLiteral("net.example.updates"), 1, QStringLiteral("Not now.") };
         AlertAnswers answers;
 
         QVERIFY(rig.run(kind));

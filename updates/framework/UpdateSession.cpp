@@ -188,7 +188,7 @@ void UpdateSession::found(const Release &release)
                                           "update TarnwickPro accepts.")
                                .arg(release.version, size, maximum));
     }
-    if (const std::optional<platform::Error> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
+    if (const std::optional<platform::Failure> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
         if (m_kind == CheckKind::User)
             alerts::refused(refusal->localizedDescription());
         return end();
