@@ -54,12 +54,12 @@ bool listed(const QList<platform::JsonObject> &entries, const platform::JsonObje
 Outcome withRadios(const QString &snapshot, const QList<platform::JsonObject> &found)
 {
     const auto parsed = platform::parseJson(snapshot.toUtf8());
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return *error;
     const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     std::optional<QList<platform::JsonObject>> radios = document::usableRadios(value);
     if (!radios)
-        return platform::Error::message(QStringLiteral("Invalid configuration"));
+        return platform::Failure::message(QStringLiteral("Invalid configuration"));
 
     platform::JsonObject document = value.toObject();
     platform::JsonArray array = document.value(document::key::radios).toArray();

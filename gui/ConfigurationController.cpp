@@ -242,7 +242,7 @@ void ConfigurationController::findRadios()
     const adding::Outcome outcome = adding::withRadios(snapshot, chosen);
     if (std::holds_alternative<adding::AlreadyListed>(outcome)) {
         m_dialogs.alert(QStringLiteral("These radios are already in the configuration."));
-    } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+    } else if (const auto *error = std::get_if<platform::Failure>(&outcome)) {
         m_dialogs.alert(error->localizedDescription());
         m_status.setText(QStringLiteral("Discovery failed; no entry was added."));
     } else {

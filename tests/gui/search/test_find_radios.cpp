@@ -457,7 +457,7 @@ void FindRadiosTest::withRadios()
     if (expected == u"listed") {
         QVERIFY(std::holds_alternative<adding::AlreadyListed>(outcome));
     } else if (expected.startsWith(u"error: ")) {
-        const auto *error = std::get_if<platform::Error>(&outcome);
+        const auto *error = std::get_if<platform::Failure>(&outcome);
         QVERIFY(error);
         QCOMPARE(error->domain, expected.mid(7));
     } else {
