@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Which application the uninstaller may remove, and how it asks for the rights to.
 namespace uninstall {
@@ -21,6 +22,27 @@ QString trashItemsFolder(const platform::Places &places);
 
 // A name never used before, so a retry never meets the item of an earlier attempt.
 QString trashItemName();
+
+// What our install laid out beside a bundle in <prefix>/lib/<launcher>/: the launcher
+// in <prefix>/bin that leads to this bundle, the desktop entry and the hicolor icons,
+// those that are there. Nothing when the bundle is not in such a tree.
+struct InstalledAlongside {
+    QStringList files;
+    QString bundleFolder; // <prefix>/lib/<launcher>, removed with them when left empty
+    bool isEmpty() const { return files.isEmpty(); }
+};
+InstalledAlongside installedAlongside(const platform::Places &places, const QString &location);
+
+// Removes them with the user's own rights; what cannot be removed stays.
+void removeInstalledAlongside(const InstalledAlongside &installed);
+
+// The text shown when no administrator prompt can be had; nothing when it can.
+std::optional<QString> missingPromptText(const platform::Places &places);
+
+// The administrator's command: the bundle moved to `to` in the Trash, handed to the
+// user, then what the install laid out beside it removed.
+QString administratorCommand(
+    const platform::Places &places, const QString &location, const QString &to, const InstalledAlongside &installed);
 
 struct Invocation {
     QString program;

@@ -14,6 +14,19 @@ QString moveCommand(const QString &from, const QString &to)
     return QStringLiteral("/bin/mv -n ") + shellQuoted(from) + QLatin1Char(' ') + shellQuoted(to);
 }
 
+QString handOverCommand(const QString &chown, uint owner, const QString &item)
+{
+    return shellQuoted(chown) + QStringLiteral(" -hR ") + QString::number(owner) + QLatin1Char(' ') + shellQuoted(item);
+}
+
+QString removeCommand(const QStringList &files, const QString &folder)
+{
+    QString command = QStringLiteral("/bin/rm -f --");
+    for (const QString &file : files)
+        command += QLatin1Char(' ') + shellQuoted(file);
+    return command + QStringLiteral(" && { /bin/rmdir -- ") + shellQuoted(folder) + QStringLiteral(" 2>/dev/null || :; }");
+}
+
 QString appleScriptEscaped(const QString &text)
 {
     QString escaped = text;

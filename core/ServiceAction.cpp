@@ -29,6 +29,8 @@ std::optional<QString> actionStatusText(const ActionOutcome &outcome)
         return QStringLiteral("Service enabled");
     if (outcome.action == QLatin1String("disable"))
         return QStringLiteral("Service disabled");
+    if (outcome.action == QLatin1String("update"))
+        return QStringLiteral("Service updated");
     return std::nullopt;
 }
 

@@ -14,7 +14,13 @@ ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup
     using platform::ServiceState;
     ServiceStatus status;
     status.startup = startup;
-    for (const ServiceState state : states) {
+    QString failedLabel;
+    for (qsizetype index = 0; index < states.size(); ++index) {
+        const ServiceState state = states[index];
+        if (state == ServiceState::Failed && !status.failed) {
+            status.failed = true;
+            failedLabel = probedLabels().value(index);
+        }
         status.unavailable = status.unavailable || state == ServiceState::Unavailable;
         status.loaded = status.loaded || state == ServiceState::Running || state == ServiceState::LoadedNotRunning;
         status.running = status.running || state == ServiceState::Running;
@@ -27,6 +33,13 @@ ServiceStatus classify(const QList<platform::ServiceState> &states, bool startup
     } else if (status.loaded) {
         status.stateText = QStringLiteral("\u25CF Starting / restarting");
         status.colour = Colour::Orange;
+    } else if (status.failed) {
+        // Not "Stopped": the user did not stop it, and its log says why it ended.
+        status.stateText = QStringLiteral("\u25CF Failed");
+        status.colour = Colour::Red;
+        status.stateToolTip = QStringLiteral("The background service stopped with an error. To read its log, run: "
+                                             "journalctl --user -u %1")
+                                  .arg(failedLabel);
     } else if (status.unavailable) {
         status.stateText = QStringLiteral("\u25CF Status unavailable");
         status.colour = Colour::Orange;

@@ -9,12 +9,14 @@
 namespace service {
 
 struct ServiceStatus {
-    enum class Colour { Green, Orange, Secondary };
+    enum class Colour { Green, Orange, Red, Secondary };
     bool running = false;
     bool loaded = false;
     bool unavailable = false;
+    bool failed = false;
     bool startup = false;
     QString stateText;
+    QString stateToolTip; // where to read more, when there is something to read
     QString startupText;
     Colour colour = Colour::Secondary;
 };

@@ -19,7 +19,7 @@ bool serviceUpdateDue(const platform::Places &places)
         return false;
     if (std::get<QByteArray>(installed) == std::get<QByteArray>(ours))
         return false;
-    return platform::exists(platform::serviceDefinitionFile(places, identifiers::serviceLabel()));
+    return platform::serviceEnabled(places, identifiers::serviceLabel());
 }
 
 } // namespace service

@@ -84,6 +84,8 @@ QColor colourOf(service::ServiceStatus::Colour colour, const QPalette &palette)
         return styles::successColour(palette);
     case service::ServiceStatus::Colour::Orange:
         return styles::warningColour(palette);
+    case service::ServiceStatus::Colour::Red:
+        return styles::failureColour(palette);
     case service::ServiceStatus::Colour::Secondary:
         break;
     }
@@ -294,6 +296,7 @@ void MainWindow::showServiceState()
     m_serviceButton->setActive(running);
     m_serviceButton->setText(running ? QStringLiteral("Enabled") : QStringLiteral("Enable"));
     m_serviceState->setText(m_service.stateText());
+    m_serviceState->setToolTip(m_service.stateToolTip());
     m_serviceStartup->setText(m_service.startupText());
     QPalette palette = m_serviceState->palette();
     palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));

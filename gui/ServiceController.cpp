@@ -135,5 +135,5 @@ void ServiceController::offerServiceRefresh()
     alert.setDefaultButton(update);
     alert.exec();
     if (alert.clickedButton() == update)
-        manageService(QStringLiteral("enable"));
+        manageService(QStringLiteral("update")); // keeps the service running or stopped, as it is
 }

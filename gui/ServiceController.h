@@ -32,6 +32,7 @@ public:
     bool isStateKnown() const { return m_stateKnown; }
     bool isChecking() const { return m_checking; }
     QString stateText() const { return m_status.stateText; }
+    QString stateToolTip() const { return m_status.stateToolTip; }
     QString startupText() const { return m_status.startupText; }
     service::ServiceStatus::Colour stateColour() const { return m_status.colour; }
     // Whether the service button acts: derived from the gate, the service's state and the radios.

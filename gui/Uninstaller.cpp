@@ -54,7 +54,13 @@ void Uninstaller::removeApp()
     m_service.stopMonitoring();
     m_status.setText(QStringLiteral("Removing TarnwickPro\u2026"));
     platform::runInBackground(
-        this, [location] { return platform::moveToTrash(location); },
+        this,
+        [location, trash = m_places.trashFolder, installed = uninstall::installedAlongside(m_places, location)] {
+            if (!platform::moveToTrash(location, trash))
+                return false;
+            uninstall::removeInstalledAlongside(installed); // so the menu keeps no entry that leads nowhere
+            return true;
+        },
         [this, location](bool moved) {
             if (moved)
                 removeData();
@@ -65,6 +71,10 @@ void Uninstaller::removeApp()
 
 void Uninstaller::moveWithAdministratorRights(const QString &location)
 {
+    if (const auto missing = uninstall::missingPromptText(m_places)) {
+        stop(*missing, {});
+        return;
+    }
     // The window waits for the prompt as it would on the main thread: nothing else acts while it
     // is open, and the window keeps painting and answers Quit.
     m_gate.setExclusive(true);

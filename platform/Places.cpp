@@ -68,6 +68,7 @@ Places Places::forLinux(const QString &bundle, const QString &home, const QStrin
     places.launchAgentsFolder = places.home + QStringLiteral("/Library/LaunchAgents");
     places.systemdUserFolder = config + QStringLiteral("/systemd/user");
     places.packageFiles = QStringLiteral("/var/lib/dpkg/info/tarnwickpro.list");
+    places.chown = QStringLiteral("/bin/chown");
     return places;
 }
 

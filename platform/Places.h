@@ -44,6 +44,7 @@ struct Places {
     QString bash = QStringLiteral("/bin/bash");
     QString osascript = QStringLiteral("/usr/bin/osascript");
     QString pkexec = QStringLiteral("/usr/bin/pkexec");
+    QString chown = QStringLiteral("/usr/sbin/chown"); // /bin/chown on Linux
 
     // The running executable is <bundle>/Contents/MacOS/<name> on every OS; the variant is this OS's.
     static Places fromSystem();

@@ -42,6 +42,11 @@ QString serviceDefinitionFile(const Places &places, const QString &label)
     return places.launchAgentFile(label);
 }
 
+QString loginWantsLink(const Places &places, const QString &label)
+{
+    return places.systemdUserFolder + QStringLiteral("/default.target.wants/") + unitName(label);
+}
+
 LabelStatus askServiceManager(const Places &places, const QString &label)
 {
     const bool definitionExists = exists(serviceDefinitionFile(places, label));
@@ -50,10 +55,36 @@ LabelStatus askServiceManager(const Places &places, const QString &label)
             ask(places.systemctl,
                 { QStringLiteral("--user"), QStringLiteral("show"),
                     QStringLiteral("--property=LoadState,ActiveState,SubState,UnitFileState"), unitName(label) }),
-            definitionExists);
+            definitionExists, exists(loginWantsLink(places, label))); // a link to nowhere starts nothing
     return readLaunchctlPrint(
         ask(places.launchctl, { QStringLiteral("print"), QStringLiteral("gui/%1/%2").arg(places.uid).arg(label) }),
         definitionExists);
+}
+
+bool serviceEnabled(const Places &places, const QString &label)
+{
+    if (places.serviceManager == ServiceManager::Systemd)
+        return askServiceManager(places, label).startsAtLogin;
+    if (!exists(serviceDefinitionFile(places, label)))
+        return false;
+    const std::optional<bool> disabled = readLaunchctlDisabled(
+        ask(places.launchctl, { QStringLiteral("print-disabled"), QStringLiteral("gui/%1").arg(places.uid) }), label);
+    return disabled == false;
+}
+
+std::optional<bool> readLaunchctlDisabled(const std::optional<ProcessOutput> &answer, const QString &label)
+{
+    if (!answer || answer->status != 0)
+        return std::nullopt;
+    const QString key = QLatin1Char('"') + label + QStringLiteral("\" =>");
+    for (const QString &line : answer->output.split(QLatin1Char('\n'))) {
+        const QString entry = line.trimmed();
+        if (!entry.startsWith(key))
+            continue;
+        const QString value = entry.mid(key.size()).trimmed();
+        return value == QLatin1String("disabled") || value == QLatin1String("true");
+    }
+    return false; // not named: as launchd starts an agent by default
 }
 
 LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool definitionExists)
@@ -73,9 +104,11 @@ LabelStatus readLaunchctlPrint(const std::optional<ProcessOutput> &answer, bool 
     return status;
 }
 
-LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool definitionExists)
+LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool definitionExists, bool wantedAtLogin)
 {
     LabelStatus status;
+    // Without the manager's word, the next login still starts what the link names.
+    status.startsAtLogin = wantedAtLogin;
     if (!answer || answer->status != 0)
         return status;
     const QMap<QString, QString> values = properties(answer->output);
@@ -85,8 +118,9 @@ LabelStatus readSystemctlShow(const std::optional<ProcessOutput> &answer, bool d
     const QString active = values.value(QStringLiteral("ActiveState"));
     if (active == QLatin1String("active") && values.value(QStringLiteral("SubState")) == QLatin1String("running"))
         status.state = ServiceState::Running;
-    else if (values.value(QStringLiteral("LoadState")) == QLatin1String("not-found") || active == QLatin1String("inactive")
-        || active == QLatin1String("failed"))
+    else if (active == QLatin1String("failed"))
+        status.state = ServiceState::Failed;
+    else if (values.value(QStringLiteral("LoadState")) == QLatin1String("not-found") || active == QLatin1String("inactive"))
         // systemd keeps a stopped unit's definition loaded only because it was asked about it:
         // to the window that is a service that is not loaded, as after a launchd bootout.
         status.state = ServiceState::NotLoaded;

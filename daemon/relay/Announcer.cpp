@@ -1,6 +1,8 @@
 #include "Announcer.h"
 
-#include <QDateTime>
+#include "Log.h"
+
+#include <QStringList>
 
 namespace relay {
 
@@ -28,7 +30,10 @@ void Announcer::setInterval(int ms)
 void Announcer::announce(quintptr radio, const QByteArray &payload)
 {
     auto [it, isNew] = m_radios.try_emplace(radio);
+    if (!isNew && it->second.payload == payload)
+        return; // the packet already made stays
     it->second.payload = payload;
+    it->second.packet = encodeDiscoveryPacket(payload, 0);
     if (!isNew)
         return;
     send(it->second, m_targets());
@@ -43,20 +48,56 @@ void Announcer::withdraw(quintptr radio)
         m_timer.stop(); // nothing to wake up for
 }
 
+QString Announcer::failure(quintptr radio) const
+{
+    const auto found = m_radios.find(radio);
+    return found == m_radios.end() ? QString() : found->second.failure;
+}
+
 void Announcer::round()
 {
     const QList<QHostAddress> targets = m_targets();
+    QList<quintptr> changed;
     for (auto &[id, radio] : m_radios)
-        send(radio, targets);
+        if (send(radio, targets))
+            changed.append(id);
+    // After the loop: a receiver may withdraw radios.
+    for (const quintptr id : changed)
+        if (m_radios.count(id))
+            emit failureChanged(id);
 }
 
-void Announcer::send(Radio &radio, const QList<QHostAddress> &targets)
+bool Announcer::send(Radio &radio, const QList<QHostAddress> &targets)
 {
-    const auto now = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
-    const QByteArray packet = encodeDiscoveryPacket(radio.payload, radio.packetCount++, now);
-    // A target that cannot be reached right now is simply tried again next round.
-    for (const QHostAddress &target : targets)
-        m_socket.writeDatagram(packet, target, m_port);
+    setPacketCount(radio.packet, radio.packetCount++);
+    QString failure = targets.isEmpty() ? QStringLiteral("no network to broadcast on") : QString();
+    QStringList newFailures;
+    bool sentOnce = false;
+    for (const QHostAddress &target : targets) {
+        if (m_socket.writeDatagram(radio.packet, target, m_port) == radio.packet.size()) {
+            sentOnce = true;
+            if (!m_targetErrors.isEmpty())
+                m_targetErrors.remove(target);
+            continue;
+        }
+        // Tried again next round, and told once for each target and cause.
+        failure = QStringLiteral("sending to %1 failed: %2").arg(target.toString(), m_socket.errorString());
+        const auto known = m_targetErrors.constFind(target);
+        if (known == m_targetErrors.cend() || *known != m_socket.errorString()) {
+            m_targetErrors.insert(target, m_socket.errorString());
+            newFailures << failure;
+        }
+    }
+    if (sentOnce) {
+        // Still announced elsewhere, so the radio's own state does not tell it.
+        for (const QString &line : std::as_const(newFailures))
+            logLine(line);
+        failure.clear();
+    }
+    if (failure == radio.failure)
+        return false;
+    radio.failure = failure;
+    return true;
 }
 
 } // namespace relay

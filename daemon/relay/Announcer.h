@@ -3,6 +3,7 @@
 #include "BroadcastTargets.h"
 #include "DiscoveryPacket.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -25,24 +26,36 @@ public:
     explicit Announcer(Targets targets, quint16 destinationPort = kDiscoveryPort, QObject *parent = nullptr);
 
     void setInterval(int ms);
-    // A radio new to the announcer is sent at once; a changed payload goes out with the next round.
+    // A radio new to the announcer is sent at once (see failure() for how that went);
+    // a changed payload goes out with the next round.
     void announce(quintptr radio, const QByteArray &payload);
     void withdraw(quintptr radio);
+
+    // Why the radio's packets did not go out in its latest round, or empty while they do.
+    QString failure(quintptr radio) const;
+
+signals:
+    // A radio's failure() changed in a round.
+    void failureChanged(quintptr radio);
 
 private:
     struct Radio {
         QByteArray payload;
+        QByteArray packet; // encoded once per payload; only the count changes between sends
         unsigned packetCount = 0;
+        QString failure;
     };
 
     void round();
-    void send(Radio &radio, const QList<QHostAddress> &targets);
+    // Returns whether the radio's failure changed.
+    bool send(Radio &radio, const QList<QHostAddress> &targets);
 
     Targets m_targets;
     quint16 m_port;
     QUdpSocket m_socket;
     QTimer m_timer;
     std::map<quintptr, Radio> m_radios;
+    QHash<QHostAddress, QString> m_targetErrors; // logged once each, until that target works again
 };
 
 } // namespace relay

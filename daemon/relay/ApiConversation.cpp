@@ -9,9 +9,13 @@ QByteArray ApiConversation::command(const QByteArray &text)
     return 'C' + QByteArray::number(++m_sequence) + '|' + text + '\n';
 }
 
-QByteArray ApiConversation::ping()
+const QByteArray &ApiConversation::ping()
 {
-    return command("ping");
+    // One sequence number for every ping: the radio answers each, and nothing here
+    // waits for a particular one, so the text is made once per connection.
+    if (m_ping.isEmpty())
+        m_ping = command("ping");
+    return m_ping;
 }
 
 QByteArray ApiConversation::feed(QByteArrayView line)
@@ -45,6 +49,12 @@ QByteArray ApiConversation::feed(QByteArrayView line)
     }
     case 'R':
         takeReply(line);
+        // A client takes a version that is not four numbers for a radio that needs a
+        // firmware update, so such a radio is not announced at all.
+        if (m_haveInfo && m_haveVersion && !m_failure && m_live.announcedVersion().isEmpty())
+            m_failure = QStringLiteral("the radio reports version \"%1\", not four numbers")
+                            .arg((m_live.firmware.isEmpty() ? m_live.info.value(QStringLiteral("software_ver")) : m_live.firmware)
+                                     .left(RadioLive::kMaxValueChars));
         return {};
     case 'S': {
         const qsizetype bar = line.indexOf('|');

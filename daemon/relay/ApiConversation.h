@@ -19,8 +19,8 @@ public:
     // One received line without its line feed; returns what to send back.
     QByteArray feed(QByteArrayView line);
 
-    // The next keep-alive command.
-    QByteArray ping();
+    // The keep-alive command, the same text every time.
+    const QByteArray &ping();
 
     // The greeting, info and version have all come in.
     bool ready() const { return m_haveInfo && m_haveVersion && !m_failure; }
@@ -43,6 +43,7 @@ private:
     unsigned m_sequence = 0;
     unsigned m_infoSequence = 0;
     unsigned m_versionSequence = 0;
+    QByteArray m_ping;
     std::optional<QString> m_failure;
     RadioLive m_live;
 };

@@ -11,6 +11,11 @@ using namespace std::chrono_literals;
 constexpr auto kAnswerDeadline = 5s;
 // A radio's lines are short; this much without a line feed is not a radio.
 constexpr qint64 kMaxPendingBytes = 64 * 1024;
+// Read ahead of the lines taken in, so a flooding radio is held back by TCP itself.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+// Lines taken in per event-loop turn: a radio that sends without pause still leaves
+// every other radio, timer and signal its turn.
+constexpr int kLinesPerTurn = 256;
 
 } // namespace
 
@@ -20,7 +25,10 @@ RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &
 {
     m_retry.setSingleShot(true);
     m_deadline.setSingleShot(true);
+    m_readMore.setSingleShot(true);
+    m_readMore.setInterval(0);
     connect(&m_retry, &QTimer::timeout, this, &RadioTracker::connectNow);
+    connect(&m_readMore, &QTimer::timeout, this, &RadioTracker::readLines);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         fail(m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("the radio did not answer")
                                                                               : QStringLiteral("no connection within 5 seconds"));
@@ -47,6 +55,7 @@ void RadioTracker::connectNow()
     m_conversation = ApiConversation();
     m_socket = std::make_unique<QTcpSocket>();
     QTcpSocket *socket = m_socket.get();
+    socket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QTcpSocket::readyRead, this, &RadioTracker::readLines);
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
         if (socket->error() == QAbstractSocket::RemoteHostClosedError)
@@ -61,7 +70,12 @@ void RadioTracker::connectNow()
 void RadioTracker::readLines()
 {
     m_heardSincePing = true;
-    while (m_socket && m_socket->canReadLine()) {
+    bool changed = false;
+    for (int lines = 0; m_socket && m_socket->canReadLine(); ++lines) {
+        if (lines == kLinesPerTurn) {
+            m_readMore.start();
+            break;
+        }
         QByteArray line = m_socket->readLine();
         line.chop(1);
         const QByteArray reply = m_conversation.feed(line);
@@ -69,16 +83,18 @@ void RadioTracker::readLines()
             m_socket->write(reply);
         if (const auto &failure = m_conversation.failure())
             return fail(*failure);
-        const bool changed = m_conversation.takeChanged();
+        changed |= m_conversation.takeChanged();
         if (m_state != State::Answering && m_conversation.ready()) {
             m_deadline.stop();
             m_backoff.reset();
+            changed = false; // taken in whole with the new state
             setState(State::Answering);
-        } else if (changed && m_state == State::Answering) {
-            emit liveChanged();
         }
     }
-    if (m_socket && m_socket->bytesAvailable() > kMaxPendingBytes)
+    // Once per turn at most, however many lines changed the radio's view.
+    if (changed && m_state == State::Answering)
+        emit liveChanged();
+    if (m_socket && !m_socket->canReadLine() && m_socket->bytesAvailable() > kMaxPendingBytes)
         fail(QStringLiteral("the device does not speak the radio protocol"));
 }
 
@@ -101,6 +117,7 @@ void RadioTracker::checkAnswered()
 void RadioTracker::fail(const QString &reason)
 {
     m_deadline.stop();
+    m_readMore.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();

@@ -50,6 +50,7 @@ private:
     Backoff m_backoff;
     QTimer m_retry;
     QTimer m_deadline;
+    QTimer m_readMore;
     bool m_heardSincePing = true;
     State m_state = State::Connecting;
     QString m_lastError;

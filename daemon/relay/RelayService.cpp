@@ -9,6 +9,8 @@ namespace {
 const QString kAnnounced = QStringLiteral("announced");
 const QString kUnreachable = QStringLiteral("unreachable");
 const QString kDisabled = QStringLiteral("disabled");
+// The radio answers, but its packets do not go out; lastError says why.
+const QString kNotAnnounced = QStringLiteral("not announced");
 // Radios are pinged this often, and must answer within the second figure.
 constexpr std::chrono::milliseconds kKeepAlivePeriod { 5000 };
 constexpr std::chrono::milliseconds kAnswerWithin { 2000 };
@@ -40,6 +42,12 @@ RelayService::RelayService(Options options, QObject *parent)
 
     connect(&m_watcher, &ConfigWatcher::changed, this, &RelayService::takeUp);
     connect(&m_watcher, &ConfigWatcher::refused, this, &RelayService::refuse);
+    // The announcer knows its radios by their Radio's address, and has withdrawn any that went.
+    connect(&m_announcer, &Announcer::failureChanged, this, [this](quintptr id) {
+        Radio &radio = *reinterpret_cast<Radio *>(id);
+        showSending(radio);
+        schedulePublish();
+    });
 }
 
 RelayService::~RelayService() = default;
@@ -114,6 +122,11 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
         radio->lastError = QStringLiteral("\"%1\" is not an IPv4 address").arg(config.address);
         return radio;
     }
+    if (config.endpoint->port != agent::radioApiPort)
+        logLine(QStringLiteral("%1: port %2 is announced, but clients built on FlexRadio's library dial %3 anyway")
+                    .arg(describe(*radio))
+                    .arg(config.endpoint->port)
+                    .arg(agent::radioApiPort));
     radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive);
     follow(*radio);
     return radio;
@@ -128,8 +141,8 @@ void RelayService::follow(Radio &radio)
         if (tracker->state() == RadioTracker::State::Answering) {
             slot->liveName = tracker->live().name();
             slot->liveSerial = tracker->live().serialNumber();
-            setState(*slot, kAnnounced);
             m_announcer.announce(idOf(slot), payloadOf(*tracker));
+            showSending(*slot);
         } else {
             m_announcer.withdraw(idOf(slot));
             setState(*slot, kUnreachable);
@@ -144,6 +157,20 @@ void RelayService::follow(Radio &radio)
     });
 }
 
+void RelayService::showSending(Radio &radio)
+{
+    const QString failure = m_announcer.failure(idOf(&radio));
+    const bool newReason = failure != radio.lastError;
+    if (failure.isEmpty() && radio.state == kNotAnnounced)
+        radio.lastError.clear(); // the error was the sending's, and it is mended
+    else if (!failure.isEmpty())
+        radio.lastError = failure;
+    const QString state = failure.isEmpty() ? kAnnounced : kNotAnnounced;
+    if (state == radio.state && radio.settled && state == kNotAnnounced && newReason)
+        logLine(QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError));
+    setState(radio, state);
+}
+
 void RelayService::setState(Radio &radio, const QString &state)
 {
     // A new radio's first outcome is logged even when it matches the state it started in.
@@ -152,8 +179,9 @@ void RelayService::setState(Radio &radio, const QString &state)
     radio.settled = true;
     radio.state = state;
     radio.since = QDateTime::currentDateTimeUtc();
-    logLine(state == kUnreachable ? QStringLiteral("%1: unreachable: %2").arg(describe(radio), radio.lastError)
-                                  : QStringLiteral("%1: %2").arg(describe(radio), state));
+    logLine(state == kUnreachable || state == kNotAnnounced
+            ? QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError)
+            : QStringLiteral("%1: %2").arg(describe(radio), state));
 }
 
 QString RelayService::describe(const Radio &radio) const

@@ -49,6 +49,7 @@ private:
     void refuse(const QString &reason);
     std::unique_ptr<Radio> makeRadio(const RelayRadio &config);
     void follow(Radio &radio);
+    void showSending(Radio &radio);
     void setState(Radio &radio, const QString &state);
     QString describe(const Radio &radio) const;
     void schedulePublish();

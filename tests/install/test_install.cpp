@@ -1,5 +1,6 @@
 // cmake --install into a temporary prefix, the installed program started from its
 // launcher, and the Debian package.
+#include "core/AppRemoval.h"
 #include "platform/Identifiers.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ class InstallTest : public QObject {
 private slots:
     void initTestCase();
     void installsTheBundleEntryIconsAndLauncher();
+    void uninstallerKnowsWhatWasInstalledBesideTheBundle();
     void bundlePropertyListComesFromTheBuild();
     void installedProgramStartsOffscreenAndQuits();
     void debianPackageDeclaresItsDependencies();
@@ -128,8 +130,33 @@ void InstallTest::installsTheBundleEntryIconsAndLauncher()
     desktop.beginGroup(QStringLiteral("Desktop Entry"));
     QCOMPARE(desktop.value(QStringLiteral("Name")).toString(), QStringLiteral("TarnwickPro"));
     QCOMPARE(desktop.value(QStringLiteral("Exec")).toString(), launcher.fileName());
+    // Once the launcher is gone the desktop hides the entry rather than offer one that does nothing.
+    QCOMPARE(desktop.value(QStringLiteral("TryExec")).toString(), launcher.fileName());
     QCOMPARE(desktop.value(QStringLiteral("Icon")).toString(), identifiers::bundleIdentifier());
     QVERIFY(!desktop.value(QStringLiteral("Comment")).toString().isEmpty());
+}
+
+// Every file the install put outside the bundle is one the uninstaller removes with it.
+void InstallTest::uninstallerKnowsWhatWasInstalledBesideTheBundle()
+{
+    const QString bundleFolder = QStringLiteral("lib/tarnwickpro/TarnwickPro.app/");
+    QStringList outside;
+    QDirIterator it(m_prefix.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(m_prefix.path()).relativeFilePath(it.next());
+        if (!relative.startsWith(bundleFolder))
+            outside << relative;
+    }
+    outside.sort();
+
+    const platform::Places places = platform::Places::forLinux(bundle(), m_prefix.path(), m_prefix.path(), 1000);
+    const uninstall::InstalledAlongside installed = uninstall::installedAlongside(places, bundle());
+    QStringList known;
+    for (const QString &file : installed.files)
+        known << QDir(m_prefix.path()).relativeFilePath(file);
+    known.sort();
+    QCOMPARE(known, outside);
+    QCOMPARE(installed.bundleFolder, m_prefix.filePath(QStringLiteral("lib/tarnwickpro")));
 }
 
 void InstallTest::bundlePropertyListComesFromTheBuild()

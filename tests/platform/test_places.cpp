@@ -103,8 +103,9 @@ void PlacesTest::bundleIsStandardisedAndMovable()
     QCOMPARE(moved.uid, 5u);
 }
 
-// The settings files and the Trash are Qt's to write: QSettings for an identifier
-// domain, QFile::moveToTrash. The places must name the files Qt really uses.
+// The settings files are Qt's to write (QSettings for an identifier domain), and the Trash
+// must be the one Qt, like the file managers, uses (QFile::moveToTrash). The places must
+// name the files Qt really uses.
 void PlacesTest::freedesktopPlacesAreWhereQtPutsThings()
 {
 #ifdef Q_OS_MACOS
@@ -150,7 +151,7 @@ void PlacesTest::trashIsMadeForTheUserAlone()
     created.close();
 
     const mode_t previous = ::umask(022);
-    const bool moved = platform::moveToTrash(file);
+    const bool moved = platform::moveToTrash(file, data + QStringLiteral("/Trash"));
     ::umask(previous);
     QVERIFY(moved);
     QVERIFY(QFileInfo::exists(data + QStringLiteral("/Trash/files/doomed.txt")));

@@ -7,6 +7,7 @@ using platform::ServiceState;
 
 Q_DECLARE_METATYPE(std::optional<ProcessOutput>)
 Q_DECLARE_METATYPE(ServiceState)
+Q_DECLARE_METATYPE(std::optional<bool>)
 
 // How one label's answer reads, for the answers that only one service manager gives.
 class ServiceManagerTest : public QObject {
@@ -16,6 +17,10 @@ private slots:
     void systemctl();
     void launchctl_data();
     void launchctl();
+    void systemctlUnreachableReadsTheLink_data();
+    void systemctlUnreachableReadsTheLink();
+    void launchctlDisabled_data();
+    void launchctlDisabled();
 };
 
 namespace {
@@ -70,7 +75,7 @@ void ServiceManagerTest::systemctl_data()
                                         << true << S::NotLoaded << false;
     QTest::newRow("given up after failing") << said(
         0, "LoadState=loaded\nActiveState=failed\nSubState=failed\nUnitFileState=enabled\n")
-                                            << true << S::NotLoaded << true;
+                                            << true << S::Failed << true;
     QTest::newRow("masked") << said(0, "LoadState=masked\nActiveState=inactive\nSubState=dead\nUnitFileState=masked\n") << true
                             << S::NotLoaded << false;
     QTest::newRow("enabled for this boot only counts as not set up")
@@ -86,7 +91,30 @@ void ServiceManagerTest::systemctl_data()
 
 void ServiceManagerTest::systemctl()
 {
-    readsAs(platform::readSystemctlShow);
+    // With the manager's answer its word on enablement is all: the link is not looked at.
+    readsAs([](const std::optional<ProcessOutput> &answer, bool definitionExists) {
+        return platform::readSystemctlShow(answer, definitionExists, !definitionExists);
+    });
+}
+
+void ServiceManagerTest::systemctlUnreachableReadsTheLink_data()
+{
+    QTest::addColumn<std::optional<ProcessOutput>>("answer");
+    QTest::addColumn<bool>("linked");
+    const auto noBus = said(1, "Failed to connect to bus: No medium found\n");
+    QTest::newRow("no user manager, enabled") << noBus << true;
+    QTest::newRow("no user manager, not enabled") << noBus << false;
+    QTest::newRow("systemctl cannot be started, enabled") << std::optional<ProcessOutput>() << true;
+    QTest::newRow("an answer without the states, enabled") << said(0, "Unknown property\n") << true;
+}
+
+void ServiceManagerTest::systemctlUnreachableReadsTheLink()
+{
+    QFETCH(std::optional<ProcessOutput>, answer);
+    QFETCH(bool, linked);
+    const platform::LabelStatus status = platform::readSystemctlShow(answer, true, linked);
+    QCOMPARE(status.state, ServiceState::Unavailable);
+    QCOMPARE(status.startsAtLogin, linked);
 }
 
 void ServiceManagerTest::launchctl_data()
@@ -107,6 +135,30 @@ void ServiceManagerTest::launchctl_data()
 void ServiceManagerTest::launchctl()
 {
     readsAs(platform::readLaunchctlPrint);
+}
+
+void ServiceManagerTest::launchctlDisabled_data()
+{
+    QTest::addColumn<std::optional<ProcessOutput>>("answer");
+    QTest::addColumn<std::optional<bool>>("disabled");
+    const auto list = [](const char *entries) {
+        return said(0, (QByteArray("disabled services = {\n") + entries + "}\nlogin item associations = {\n}\n").constData());
+    };
+    QTest::newRow("disabled") << list("\t\"com.apple.x\" => enabled\n\t\"net.tarnwick.TarnwickPro\" => disabled\n")
+                              << std::optional(true);
+    QTest::newRow("enabled") << list("\t\"net.tarnwick.TarnwickPro\" => enabled\n") << std::optional(false);
+    QTest::newRow("disabled, before macOS 13") << list("\t\"net.tarnwick.TarnwickPro\" => true\n") << std::optional(true);
+    QTest::newRow("enabled, before macOS 13") << list("\t\"net.tarnwick.TarnwickPro\" => false\n") << std::optional(false);
+    QTest::newRow("not named") << list("\t\"net.tarnwick.TarnwickPro.other\" => disabled\n") << std::optional(false);
+    QTest::newRow("refused") << said(5, "Operation not permitted\n") << std::optional<bool>();
+    QTest::newRow("launchctl cannot be started") << std::optional<ProcessOutput>() << std::optional<bool>();
+}
+
+void ServiceManagerTest::launchctlDisabled()
+{
+    QFETCH(std::optional<ProcessOutput>, answer);
+    QFETCH(std::optional<bool>, disabled);
+    QCOMPARE(platform::readLaunchctlDisabled(answer, QStringLiteral("net.tarnwick.TarnwickPro")), disabled);
 }
 
 QTEST_APPLESS_MAIN(ServiceManagerTest)

@@ -26,6 +26,9 @@ private slots:
     void systemdDisableAndRemove();
     void systemdFailures_data();
     void systemdFailures();
+    void aFailedFirstEnableLeavesNothing();
+    void updateKeepsTheStateItFound_data();
+    void updateKeepsTheStateItFound();
     void removeWithoutAUserManager();
     void aMissingServiceProgram();
     void anUnexpectedFailureStillSaysSo();
@@ -302,6 +305,7 @@ void ManageServiceScriptTest::systemdEnable()
             "[Service]\n"
             "ExecStart=/usr/bin/env \"%1/.config/TarnwickPro/TarnwickPro\" --config \"%1/.config/TarnwickPro/config.json\"\n"
             "Restart=on-failure\n"
+            "SyslogIdentifier=TarnwickPro\n"
             "\n"
             "[Install]\n"
             "WantedBy=default.target\n")
@@ -314,7 +318,7 @@ void ManageServiceScriptTest::systemdEnable()
         { user, QStringLiteral("stop"), lower + QStringLiteral(".service") },
         { user, QStringLiteral("disable"), QStringLiteral("--now"), legacy + QStringLiteral(".service") },
         { user, QStringLiteral("daemon-reload") },
-        { user, QStringLiteral("enable"), label + QStringLiteral(".service") },
+        { user, QStringLiteral("enable"), unit(script, label) },
         { user, QStringLiteral("restart"), label + QStringLiteral(".service") },
     };
     QCOMPARE(script.systemctl.calls(), expected);
@@ -400,7 +404,7 @@ void ManageServiceScriptTest::systemdFailures_data()
         << QStringLiteral(
                "Could not start the background service (systemctl --user restart %1.service): Job for x.service failed.\n")
                .arg(label)
-        << true;
+        << false; // taken back: see aFailedFirstEnableLeavesNothing
     QTest::newRow("disable without a user manager")
         << QStringLiteral("disable") << QStringLiteral("exit 1")
         << QStringLiteral("Could not reach the systemd user manager (systemctl --user): no output. "
@@ -421,6 +425,93 @@ void ManageServiceScriptTest::systemdFailures()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.output, output);
     QCOMPARE(QFileInfo::exists(configFolder(script) + QStringLiteral("/TarnwickPro")), installed);
+}
+
+void ManageServiceScriptTest::aFailedFirstEnableLeavesNothing()
+{
+    Script script(QStringLiteral("Linux"));
+    script.systemctl.setBehaviour(QStringLiteral("[ \"$2\" = is-active ] && exit 3\n[ \"$2\" = enable ] && { echo 'Unit file "
+                                                 "x.service does not exist.'; exit 1; }\nexit 0"));
+    const Run run = script.run(QStringLiteral("enable"));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.output.startsWith(QStringLiteral("Could not set the service to start at login")), qPrintable(run.output));
+    QVERIFY(!QFileInfo::exists(unit(script, label)));
+    QVERIFY(!QFileInfo::exists(configFolder(script) + QStringLiteral("/TarnwickPro")));
+    const QList<QStringList> calls = script.systemctl.calls();
+    QVERIFY(calls.contains(QStringList {
+        QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), label + QStringLiteral(".service") }));
+    QCOMPARE(calls.last(), QStringList({ QStringLiteral("--user"), QStringLiteral("daemon-reload") }));
+
+    // What takes it back may fail too: still one message, and the files go.
+    Script stubborn(QStringLiteral("Linux"));
+    stubborn.systemctl.setBehaviour(QStringLiteral("[ \"$2\" = is-active ] && exit 3\ncase \"$2\" in "
+                                                   "enable|disable|daemon-reload) echo 'Access denied'; exit 1;; esac\nexit 0"));
+    const Run refused = stubborn.run(QStringLiteral("enable"));
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.output,
+        QStringLiteral("Could not reload the service definitions (systemctl --user daemon-reload): Access denied\n"));
+    QVERIFY(!QFileInfo::exists(unit(stubborn, label)));
+    QVERIFY(!QFileInfo::exists(configFolder(stubborn) + QStringLiteral("/TarnwickPro")));
+
+    // Over an earlier installation a failure takes nothing away: that service stays as it was.
+    Script earlier(QStringLiteral("Linux"));
+    QVERIFY(earlier.run(QStringLiteral("enable")).status == 0);
+    earlier.systemctl.setBehaviour(QStringLiteral("[ \"$2\" = restart ] && exit 1\nexit 0"));
+    QCOMPARE(earlier.run(QStringLiteral("enable")).status, 1);
+    QVERIFY(QFileInfo::exists(unit(earlier, label)));
+    QVERIFY(QFileInfo::exists(configFolder(earlier) + QStringLiteral("/TarnwickPro")));
+}
+
+void ManageServiceScriptTest::updateKeepsTheStateItFound_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("launchd, running") << QStringLiteral("Darwin") << true;
+    QTest::newRow("launchd, stopped") << QStringLiteral("Darwin") << false;
+    QTest::newRow("systemd, running") << QStringLiteral("Linux") << true;
+    QTest::newRow("systemd, stopped") << QStringLiteral("Linux") << false;
+}
+
+void ManageServiceScriptTest::updateKeepsTheStateItFound()
+{
+    QFETCH(QString, system);
+    QFETCH(bool, running);
+    Script script(system);
+    const bool launchd = system == QLatin1String("Darwin");
+    const QString folder = launchd ? supportFolder(script) : configFolder(script);
+    const QString definition = launchd ? plist(script, label) : unit(script, label);
+    touch(folder + QStringLiteral("/TarnwickPro"));
+    touch(definition);
+    if (running) {
+        script.launchctl.setBehaviour(QStringLiteral("exit 0"));
+        script.systemctl.setBehaviour(QStringLiteral("exit 0"));
+    }
+    const Run run = script.run(QStringLiteral("update"));
+    QVERIFY2(run.status == 0, qPrintable(run.output));
+    QCOMPARE(run.output, QStringLiteral("The background service is updated.\n"));
+    verifyInstalledCopy(folder + QStringLiteral("/TarnwickPro"));
+    QVERIFY(readFile(definition) != "old");
+
+    // Only what reads the state, reloads the definitions and restarts a running service:
+    // nothing that starts a stopped one or changes whether it starts at login.
+    QList<QStringList> expected;
+    if (launchd) {
+        expected = { { QStringLiteral("print"), script.target(label) } };
+        if (running)
+            expected += QList<QStringList> { { QStringLiteral("print"), script.target(label) },
+                { QStringLiteral("bootout"), script.target(label) },
+                { QStringLiteral("bootstrap"), QStringLiteral("gui/%1").arg(::getuid()), definition },
+                { QStringLiteral("kickstart"), QStringLiteral("-k"), script.target(label) } };
+        QCOMPARE(script.launchctl.calls(), expected);
+    } else {
+        const QString user = QStringLiteral("--user");
+        expected = { { user, QStringLiteral("show-environment") },
+            { user, QStringLiteral("is-active"), QStringLiteral("--quiet"), label + QStringLiteral(".service") },
+            { user, QStringLiteral("daemon-reload") } };
+        if (running)
+            expected.append({ user, QStringLiteral("restart"), label + QStringLiteral(".service") });
+        QCOMPARE(script.systemctl.calls(), expected);
+    }
 }
 
 void ManageServiceScriptTest::removeWithoutAUserManager()
@@ -479,7 +570,7 @@ void ManageServiceScriptTest::unknownWords()
         Script script(system);
         const Run run = script.run(arguments);
         QCOMPARE(run.status, 2);
-        QCOMPARE(run.output, QStringLiteral("usage: ManageService.command enable|disable|remove\n"));
+        QCOMPARE(run.output, QStringLiteral("usage: ManageService.command enable|disable|remove|update\n"));
         QVERIFY(script.launchctl.calls().isEmpty());
         QVERIFY(script.systemctl.calls().isEmpty());
         QVERIFY(QDir(script.home).isEmpty());

@@ -72,6 +72,8 @@ void ServiceActionsTest::outcomes_data()
         << QString() << QByteArray();
     QTest::newRow("enable succeeds") << QStringLiteral("enable") << QStringLiteral("exit 0") << QStringLiteral("Service enabled")
                                      << QString() << QByteArray();
+    QTest::newRow("update succeeds") << QStringLiteral("update") << QStringLiteral("exit 0") << QStringLiteral("Service updated")
+                                     << QString() << QByteArray();
     QTest::newRow("one line, status 3: the log keeps the line end")
         << QStringLiteral("enable") << QStringLiteral("echo 'launchctl said no'; exit 3") << failed
         << QStringLiteral("Service update failed: launchctl said no\n")

@@ -1,5 +1,6 @@
 #include "FixtureData.h"
 #include "Modal.h"
+#include "Render.h"
 #include "TestPlaces.h"
 #include "WindowParts.h"
 #include "gui/style/Styles.h"
@@ -21,6 +22,7 @@ class ServiceMonitorTest : public QObject {
     Q_OBJECT
 private slots:
     void asksForEveryLabelAndShowsTheResult();
+    void aFailedServiceSaysWhereItsLogIs();
     void busyKeepsTheButtonDisabled();
     void buttonWaitsForTheFirstCheck();
     void periodicCheckPausesWhileModal_data();
@@ -49,6 +51,43 @@ void ServiceMonitorTest::asksForEveryLabelAndShowsTheResult()
     QCOMPARE(serviceButton(delegate)->text(), QStringLiteral("Enabled"));
     QVERIFY(serviceButton(delegate)->isEnabled()); // no radios, but the service runs
     QVERIFY(!delegate.service().isChecking());
+}
+
+void ServiceMonitorTest::aFailedServiceSaysWhereItsLogIs()
+{
+    TestPlaces test;
+    if (test.places.serviceManager != platform::ServiceManager::Systemd)
+        QSKIP("launchd reports no failed state");
+    const QString label = identifiers::serviceLabel();
+    test.serviceManager->setBehaviour(
+        QStringLiteral("case \"$*\" in *' %1.service')\n"
+                       "  printf 'LoadState=loaded\\nActiveState=failed\\nSubState=failed\\nUnitFileState=enabled\\n'; exit 0;;\n"
+                       "esac\n")
+            .arg(label)
+        + test.notLoaded());
+    const QString definition = platform::serviceDefinitionFile(test.places, label);
+    QDir().mkpath(QFileInfo(definition).absolutePath());
+    QFile(definition).open(QIODevice::WriteOnly);
+
+    Configurator delegate(test.places);
+    QSignalSpy checked(&delegate.service(), &ServiceController::serviceChecked);
+    delegate.launch();
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Failed"));
+    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), QColor(255, 59, 48)); // the light appearance's red
+    QCOMPARE(serviceState(delegate)->toolTip(),
+        QStringLiteral("The background service stopped with an error. To read its log, run: journalctl --user -u ") + label);
+    QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));
+    QVERIFY(!serviceButton(delegate)->active());
+    QTRY_VERIFY(serviceStartup(delegate)->width() >= serviceStartup(delegate)->sizeHint().width()); // laid out anew
+    saveRendering(delegate.window(), QStringLiteral("service-failed"));
+
+    // Running again: the hint goes with the failure.
+    test.serviceManager->setBehaviour(test.runningUnder(label));
+    delegate.service().refreshService();
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Running"));
+    QCOMPARE(serviceState(delegate)->toolTip(), QString());
 }
 
 void ServiceMonitorTest::busyKeepsTheButtonDisabled()

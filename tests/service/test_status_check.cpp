@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(ServiceManager)
 namespace {
 
 // What one label's service is doing, as either service manager would tell it.
-enum class Situation { NotFound, NotFoundOtherWording, StoppedButEnabled, Running, Waiting, Refused };
+enum class Situation { NotFound, NotFoundOtherWording, StoppedButEnabled, Running, Waiting, Refused, Failed };
 
 struct Answer {
     int status;
@@ -39,6 +39,7 @@ Answer launchctlSays(Situation situation)
     case Situation::Waiting:
         return { 0, "gui/501/x = {\n\tstate = not running\n\tlast exit code = 1\n}\n" };
     case Situation::Refused:
+    case Situation::Failed: // launchd has no such state
         break;
     }
     return { 5, "Operation not permitted\n" };
@@ -57,6 +58,8 @@ Answer systemctlSays(Situation situation)
         return { 0, "LoadState=loaded\nActiveState=active\nSubState=running\nUnitFileState=enabled\n" };
     case Situation::Waiting:
         return { 0, "LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nUnitFileState=enabled\n" };
+    case Situation::Failed:
+        return { 0, "LoadState=loaded\nActiveState=failed\nSubState=failed\nUnitFileState=enabled\n" };
     case Situation::Refused:
         break;
     }
@@ -113,6 +116,7 @@ const QString restarting = QStringLiteral("\u25CF Starting / restarting");
 const QString unavailable = QStringLiteral("\u25CF Status unavailable");
 const QString stopped = QStringLiteral("\u25CF Stopped");
 const QString disabled = QStringLiteral("\u25CF Disabled");
+const QString failed = QStringLiteral("\u25CF Failed");
 
 } // namespace
 
@@ -125,6 +129,7 @@ private slots:
     void eitherServiceManager();
     void asksEachLabelInOrder_data();
     void asksEachLabelInOrder();
+    void withoutTheManagerTheLinkTells();
 };
 
 void StatusCheckTest::texts_data()
@@ -134,19 +139,29 @@ void StatusCheckTest::texts_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<ServiceStatus::Colour>("colour");
     QTest::addColumn<bool>("isRunning");
+    QTest::addColumn<QString>("toolTip");
 
     using C = ServiceStatus::Colour;
     using S = ServiceState;
+    const QString none;
+    const QString log
+        = QStringLiteral("The background service stopped with an error. To read its log, run: journalctl --user -u %1");
     QTest::newRow("running wins over everything")
-        << QList { S::Unavailable, S::LoadedNotRunning, S::Running } << false << running << C::Green << true;
+        << QList { S::Unavailable, S::LoadedNotRunning, S::Running } << false << running << C::Green << true << none;
     QTest::newRow("loaded wins over unavailable")
-        << QList { S::Unavailable, S::LoadedNotRunning, S::NotLoaded } << true << restarting << C::Orange << false;
+        << QList { S::Unavailable, S::LoadedNotRunning, S::NotLoaded } << true << restarting << C::Orange << false << none;
+    QTest::newRow("loaded wins over failed")
+        << QList { S::Failed, S::LoadedNotRunning, S::NotLoaded } << true << restarting << C::Orange << false << none;
+    QTest::newRow("failed wins over unavailable and startup") << QList { S::Unavailable, S::Failed,
+        S::NotLoaded } << true << failed << C::Red << false << log.arg(identifiers::serviceLabelLowerCase());
+    QTest::newRow("failed names its own label") << QList { S::Failed, S::NotLoaded, S::Failed } << false << failed << C::Red
+                                                << false << log.arg(identifiers::serviceLabel());
     QTest::newRow("unavailable wins over startup")
-        << QList { S::NotLoaded, S::Unavailable, S::NotLoaded } << true << unavailable << C::Orange << false;
+        << QList { S::NotLoaded, S::Unavailable, S::NotLoaded } << true << unavailable << C::Orange << false << none;
     QTest::newRow("startup alone") << QList { S::NotLoaded, S::NotLoaded, S::NotLoaded } << true << stopped << C::Secondary
-                                   << false;
+                                   << false << none;
     QTest::newRow("nothing at all") << QList { S::NotLoaded, S::NotLoaded, S::NotLoaded } << false << disabled << C::Secondary
-                                    << false;
+                                    << false << none;
 }
 
 void StatusCheckTest::texts()
@@ -160,6 +175,7 @@ void StatusCheckTest::texts()
     QCOMPARE(status.stateText, state);
     QCOMPARE(status.colour, colour);
     QCOMPARE(status.running, isRunning);
+    QTEST(status.stateToolTip, "toolTip");
     QCOMPARE(status.startupText,
         startup ? QStringLiteral("Configured to start at login") : QStringLiteral("Automatic startup is not configured"));
 }
@@ -198,6 +214,9 @@ void StatusCheckTest::eitherServiceManager_data()
     QTest::newRow("systemctl: a definition, not enabled")
         << ServiceManager::Systemd << Situations { S::NotFoundOtherWording, S::NotFound, S::NotFound }
         << Definitions { true, false, false } << disabled << false;
+    QTest::newRow("systemctl: given up after failing")
+        << ServiceManager::Systemd << Situations { S::Failed, S::NotFound, S::NotFound } << Definitions { true, false, false }
+        << failed << true;
     QTest::newRow("systemctl: enabled, but the file is gone")
         << ServiceManager::Systemd << Situations { S::StoppedButEnabled, S::NotFound, S::NotFound } << none << disabled << false;
 }
@@ -248,6 +267,26 @@ void StatusCheckTest::asksEachLabelInOrder()
     // A service manager that cannot be started at all counts the same.
     QVERIFY(QFile::remove(machine.manager->path()));
     QCOMPARE(service::checkService(machine.places).stateText, unavailable);
+}
+
+// The manager cannot be asked: the next login still starts what default.target.wants names.
+void StatusCheckTest::withoutTheManagerTheLinkTells()
+{
+    Machine machine(ServiceManager::Systemd);
+    machine.manager->respond(QStringLiteral("Failed to connect to bus: No medium found\n"), 1);
+    const QString label = identifiers::serviceLabel();
+    machine.define(label);
+    const QString link = platform::loginWantsLink(machine.places, label);
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    QVERIFY(QFile::link(platform::serviceDefinitionFile(machine.places, label), link));
+    ServiceStatus status = service::checkService(machine.places);
+    QCOMPARE(status.stateText, unavailable);
+    QCOMPARE(status.startupText, QStringLiteral("Configured to start at login"));
+
+    // A link to a unit file that is gone starts nothing.
+    QVERIFY(QFile::remove(platform::serviceDefinitionFile(machine.places, label)));
+    status = service::checkService(machine.places);
+    QCOMPARE(status.startupText, QStringLiteral("Automatic startup is not configured"));
 }
 
 QTEST_APPLESS_MAIN(StatusCheckTest)

@@ -24,7 +24,7 @@ private slots:
     void whenItIsOffered_data();
     void whenItIsOffered();
     void theAlert();
-    void updateRunsEnable();
+    void updateKeepsTheServiceAsItWas();
     void updateWhileBusyIsDropped();
 };
 
@@ -32,7 +32,8 @@ namespace {
 
 // How the home is set up before the offer.
 enum class Installed { None, Same, Different, Longer, OneByteDifferent, Unreadable };
-enum class SetUp { Label, LowerCase, Legacy, Nothing };
+// Label: its definition, enabled; Disabled: the definition left after "Disable".
+enum class SetUp { Label, Disabled, LowerCase, Legacy, Nothing };
 
 struct Alert {
     bool shown = false;
@@ -83,14 +84,30 @@ struct Window : BuiltWindow {
 
     void setUp(SetUp setUp) const
     {
-        const QString label = setUp == SetUp::Label ? identifiers::serviceLabel()
-            : setUp == SetUp::LowerCase             ? identifiers::serviceLabelLowerCase()
-                                                    : identifiers::legacyServiceLabel();
+        const QString label = setUp == SetUp::LowerCase ? identifiers::serviceLabelLowerCase()
+            : setUp == SetUp::Legacy                    ? identifiers::legacyServiceLabel()
+                                                        : identifiers::serviceLabel();
         if (setUp == SetUp::Nothing)
             return;
         const QString file = platform::serviceDefinitionFile(test.places, label);
         QDir().mkpath(QFileInfo(file).absolutePath());
         writeFile(file, "definition");
+        // Stopped either way, so an update that starts it would show.
+        const bool enabled = setUp != SetUp::Disabled;
+        if (test.places.serviceManager == platform::ServiceManager::Systemd)
+            test.serviceManager->setBehaviour(
+                QStringLiteral(
+                    "case \"$*\" in *' %1.service')\n"
+                    "  printf 'LoadState=loaded\\nActiveState=inactive\\nSubState=dead\\nUnitFileState=%2\\n'; exit 0;;\n"
+                    "esac\n")
+                    .arg(label, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                + test.notLoaded());
+        else
+            test.serviceManager->setBehaviour(
+                QStringLiteral(
+                    "[ \"$1\" = print-disabled ] && { printf 'disabled services = {\\n\\t\"%1\" => %2\\n}\\n'; exit 0; }\n")
+                    .arg(label, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                + test.notLoaded());
     }
 
     // Runs the offer; an alert that opens is recorded and answered with the button titled so.
@@ -133,6 +150,7 @@ void UpdateOfferTest::whenItIsOffered_data()
     QTest::newRow("differ, set up only under the lower-case label") << Installed::Different << SetUp::LowerCase << false;
     QTest::newRow("differ, set up only under the legacy label") << Installed::Different << SetUp::Legacy << false;
     QTest::newRow("differ, not set up") << Installed::Different << SetUp::Nothing << false;
+    QTest::newRow("differ, disabled by the user") << Installed::Different << SetUp::Disabled << false;
     QTest::newRow("installed copy unreadable") << Installed::Unreadable << SetUp::Label << false;
     QTest::newRow("differ and set up") << Installed::Different << SetUp::Label << true;
     QTest::newRow("the installed copy is the newer one") << Installed::Longer << SetUp::Label << true;
@@ -176,7 +194,8 @@ void UpdateOfferTest::theAlert()
     QVERIFY(!window.offer(QStringLiteral("Later")).shown);
 }
 
-void UpdateOfferTest::updateRunsEnable()
+// The script's update action restarts only a running service; see its own test.
+void UpdateOfferTest::updateKeepsTheServiceAsItWas()
 {
     Window window;
     window.install(Installed::Different);
@@ -185,8 +204,8 @@ void UpdateOfferTest::updateRunsEnable()
     QVERIFY(window.offer(QStringLiteral("Update Service")).shown);
     QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Updating background service\u2026"));
     QVERIFY(finished.wait(20000));
-    QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { QStringLiteral("enable") } });
-    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service enabled"));
+    QCOMPARE(window.script.calls(), QList<QStringList> { QStringList { QStringLiteral("update") } });
+    QCOMPARE(statusLine(*window.delegate)->text(), QStringLiteral("Service updated"));
 }
 
 void UpdateOfferTest::updateWhileBusyIsDropped()

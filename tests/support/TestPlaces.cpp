@@ -64,6 +64,7 @@ platform::Places TestPlaces::placesIn(const QString &root)
     places.bash = QStringLiteral("/bin/bash");
     places.osascript = root + QStringLiteral("/bin/osascript");
     places.pkexec = root + QStringLiteral("/bin/pkexec");
+    places.chown = QStringLiteral("/bin/chown"); // real, as bash: the fake prompts run what they are handed
     return places;
 }
 

@@ -8,7 +8,7 @@
 
 // A temporary home, bundle and temporary folder, with fakes for the service
 // executable and the service manager. The bundle holds the real icon. Every
-// program path points into the temporary folder except bash, which is real.
+// program path points into the temporary folder except bash and chown, which are real.
 class TestPlaces {
     QTemporaryDir m_root; // first, so it is removed after the fakes have opened their gates
 

@@ -1,12 +1,15 @@
 #include "AdministratorFakes.h"
 #include "FakeProgram.h"
+#include "core/AppRemoval.h"
 #include "core/Quoting.h"
 #include "platform/Privileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class QuotingTest : public QObject {
     Q_OBJECT
@@ -53,6 +56,11 @@ void QuotingTest::quotingAndEscaping()
     QCOMPARE(uninstall::moveCommand(path, QStringLiteral("/d")),
         QStringLiteral("/bin/mv -n ") + uninstall::shellQuoted(path) + QStringLiteral(" '/d'"));
     QTEST(uninstall::administratorScript(uninstall::moveCommand(path, QStringLiteral("/d"))), "script");
+    QCOMPARE(uninstall::handOverCommand(QStringLiteral("/bin/chown"), 501, path),
+        QStringLiteral("'/bin/chown' -hR 501 ") + uninstall::shellQuoted(path));
+    QCOMPARE(uninstall::removeCommand({ path, QStringLiteral("/b") }, QStringLiteral("/f")),
+        QStringLiteral("/bin/rm -f -- ") + uninstall::shellQuoted(path)
+            + QStringLiteral(" '/b' && { /bin/rmdir -- '/f' 2>/dev/null || :; }"));
 }
 
 void QuotingTest::eachPathReachesMoveWhole_data()
@@ -78,9 +86,19 @@ void QuotingTest::eachPathReachesMoveWhole()
     QVERIFY(QDir().mkpath(trash));
     const QString destination = trash + QStringLiteral("/TarnwickPro-1.app");
 
+    // Installed beside the bundle, in the same hostile folder.
+    const QString installed = root.filePath(folder + QStringLiteral("/lib"));
+    const QString launcher = root.filePath(folder + QStringLiteral("/bin's launcher"));
+    QVERIFY(QDir().mkpath(installed));
+    QVERIFY(QFile::link(app, launcher));
+
     const FakeProgram runner(root.filePath(QStringLiteral("bin/runner")));
     runner.setBehaviour(throughAppleScript ? fakeOsascript() : fakePkexec());
-    const QString command = uninstall::moveCommand(app, destination);
+    // Run as root, the hand-over can be seen: the item goes to an owner that is not root.
+    const uint owner = ::geteuid() == 0 ? 4242 : ::geteuid();
+    platform::Places places = platform::Places::forLinux(app, root.path(), root.path(), owner);
+    places.chown = QStandardPaths::findExecutable(QStringLiteral("chown"));
+    const QString command = uninstall::administratorCommand(places, app, destination, { { launcher }, installed });
     const QStringList arguments = throughAppleScript
         ? QStringList { QStringLiteral("-e"), uninstall::administratorScript(command) }
         : QStringList { QStringLiteral("/bin/sh"), QStringLiteral("-c"), command };
@@ -91,6 +109,10 @@ void QuotingTest::eachPathReachesMoveWhole()
     QVERIFY(QFileInfo(destination + QStringLiteral("/Contents")).isDir());
     QCOMPARE(QDir(trash).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { QStringLiteral("TarnwickPro-1.app") });
     QVERIFY(!QFile::exists(QStringLiteral("pwned")) && !QFile::exists(root.filePath(QStringLiteral("pwned"))));
+    for (const QString &item : { destination, destination + QStringLiteral("/Contents") })
+        QCOMPARE(QFileInfo(item).ownerId(), owner);
+    QVERIFY(!QFileInfo(launcher).isSymLink());
+    QVERIFY(!QFileInfo::exists(installed));
 }
 
 void QuotingTest::runnerReportsWhatWentWrong_data()

@@ -8,6 +8,7 @@
 #include "Stalls.h"
 #include "core/AppRemoval.h"
 #include "core/DataPaths.h"
+#include "platform/Identifiers.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +32,11 @@ const QString trashBlocked = QStringLiteral("Service removed. Could not move the
 const QString retry = QStringLiteral("Service removed. App removal was cancelled or denied; click Uninstall to retry.");
 const QString someLeft = QStringLiteral("App and service removed; some data could not be deleted. See details.");
 const QString actionFailed = QStringLiteral("Could not update service. See service-action.log in Show Files.");
+const QString noPkexec = QStringLiteral("Service removed. Administrator rights cannot be asked for because pkexec is not "
+                                        "installed. Install the package pkexec (policykit-1 on older systems), then click "
+                                        "Uninstall.");
+const QString noOsascript
+    = QStringLiteral("Service removed. Administrator rights cannot be asked for because osascript is missing.");
 
 // Answers every modal window that opens while it lives with OK, and keeps what each said
 // and whether the controller was busy when it opened.
@@ -122,7 +129,7 @@ struct UninstallFixture {
         const bool mac = places.desktop == platform::Desktop::MacOS;
         administrator = std::make_unique<FakeProgram>(mac ? places.osascript : places.pkexec);
         administrator->setBehaviour(mac ? fakeOsascript() : fakePkexec());
-        // Where QFile::moveToTrash puts things on this machine: inside the temporary home.
+        // Nothing of the machine's own Trash is reached, should anything fall back on it.
         qputenv("HOME", places.home.toLocal8Bit());
         qputenv("XDG_DATA_HOME", (places.home + QStringLiteral("/.local/share")).toLocal8Bit());
 
@@ -145,7 +152,9 @@ struct UninstallFixture {
     Configurator &delegate() const { return *built.delegate; }
     const platform::Places &places() const { return built.test.places; }
     QString status() const { return statusLine(delegate())->text(); }
-    QString qtTrash() const { return places().home + QStringLiteral("/.local/share/Trash/files"); }
+    // Where the move with the user's rights puts the bundle: off macOS, in the freedesktop
+    // layout at the place the variant names.
+    QString trashedItems() const { return places().trashFolder + QStringLiteral("/files"); }
 
     // Every entry made: folders with something in them, the settings files as files.
     void fillData() const
@@ -193,6 +202,40 @@ struct UninstallFixture {
     void uninstall() const { built.button(QStringLiteral("Uninstall"))->click(); }
 };
 
+// What `cmake --install` lays out around a bundle in <prefix>/lib/tarnwickpro, relative to the
+// prefix, and two files of other programs beside them.
+struct InstallTree {
+    QString prefix;
+    QStringList ours;
+    QStringList others { QStringLiteral("bin/other"), QStringLiteral("share/applications/other.desktop") };
+
+    // launcherTarget: where bin/tarnwickpro leads, relative to bin/.
+    InstallTree(const QString &prefixPath, const QString &launcherTarget)
+        : prefix(prefixPath)
+    {
+        const QString id = identifiers::bundleIdentifier();
+        ours = QStringList { QStringLiteral("share/applications/%1.desktop").arg(id),
+            QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(id) };
+        for (const QString &size : identifiers::hicolorSizes())
+            ours.append(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size, id));
+        for (const QString &file : ours + others) {
+            QDir().mkpath(QFileInfo(path(file)).absolutePath());
+            writeFile(path(file), "installed");
+        }
+        QFile::link(launcherTarget, path(QStringLiteral("bin/tarnwickpro")));
+        ours.prepend(QStringLiteral("bin/tarnwickpro"));
+    }
+    QString path(const QString &relative) const { return prefix + QLatin1Char('/') + relative; }
+    QStringList left(const QStringList &files) const
+    {
+        QStringList there;
+        for (const QString &file : files)
+            if (QFileInfo(path(file)).isSymLink() || QFileInfo::exists(path(file)))
+                there.append(file);
+        return there;
+    }
+};
+
 QString confirmationDetail(const platform::Places &places)
 {
     return places.desktop == platform::Desktop::MacOS ? QStringLiteral("macOS may request an administrator password")
@@ -225,6 +268,9 @@ private slots:
     void administratorMove();
     void retryUsesANewDestination();
     void slowPromptKeepsTheWindowTurning();
+    void withoutAPromptNothingIsAsked();
+    void installedTreeLeavesNothingBehind_data();
+    void installedTreeLeavesNothingBehind();
 };
 
 void UninstallTest::busyOrCancelledDoesNothing_data()
@@ -323,7 +369,7 @@ void UninstallTest::movableBundleGoesToTrashDataGoAndQuits()
     QCOMPARE(answers.shown.size(), 1); // the confirmation only
     QCOMPARE(test.status(), removing);
     QVERIFY(!QFileInfo::exists(test.places().bundle));
-    QVERIFY(QFileInfo(test.qtTrash() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
+    QVERIFY(QFileInfo(test.trashedItems() + QStringLiteral("/TarnwickPro.app/Contents/Resources")).isDir());
     QCOMPARE(test.remainingData(), QStringList());
     QVERIFY(!serviceMonitor(test.delegate()));
     QVERIFY(test.delegate().gate().isClosed()); // it quits with the gate still closed
@@ -409,6 +455,10 @@ void UninstallTest::administratorMove()
         const QString destination = destinationOf(test.administrator->calls().value(0));
         QCOMPARE(QFileInfo(destination).absolutePath(), uninstall::trashItemsFolder(test.places()));
         QVERIFY(QFileInfo(destination + QStringLiteral("/Contents/Resources")).isDir());
+        // Handed to the user (the fake prompt runs as root here), who can then empty the Trash.
+        if (::geteuid() == 0)
+            for (const QString &item : { destination, destination + QStringLiteral("/Contents/Resources") })
+                QCOMPARE(QFileInfo(item).ownerId(), test.places().uid);
         QVERIFY(!QFileInfo::exists(test.places().bundle));
         QCOMPARE(test.remainingData(), QStringList());
         if (test.places().desktop == platform::Desktop::Linux) {
@@ -481,6 +531,65 @@ void UninstallTest::slowPromptKeepsTheWindowTurning()
     QTRY_COMPARE_WITH_TIMEOUT(quitRequests->count, quitsBefore + 2, 20000); // moved, data removed, quits
     QVERIFY2(stalls.longestMs() < 100, qPrintable(QString::number(stalls.longestMs()) + QStringLiteral(" ms")));
     QVERIFY(!QFileInfo::exists(test.places().bundle));
+}
+
+// Nothing can ask for the rights: the user is told why, and that a retry alone will not help.
+void UninstallTest::withoutAPromptNothingIsAsked()
+{
+    const UninstallFixture test;
+    test.fillData();
+    if (!test.blockMoving())
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+    QVERIFY(QFile::remove(test.administrator->path()));
+    ModalAnswers answers(test.delegate());
+    test.uninstall();
+    const bool linux = test.places().desktop == platform::Desktop::Linux;
+    QTRY_COMPARE_WITH_TIMEOUT(test.status(), linux ? noPkexec : noOsascript, 20000);
+    QCOMPARE(statusLine(test.delegate())->toolTip(), QString());
+    QVERIFY(!test.delegate().gate().isClosed());
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+    QCOMPARE(test.remainingData(), test.allData());
+    if (linux)
+        QVERIFY(QDir(test.places().trashFolder + QStringLiteral("/info")).isEmpty());
+}
+
+void UninstallTest::installedTreeLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("asAdministrator");
+    QTest::addColumn<bool>("launcherIsOurs");
+    QTest::newRow("with the user's rights") << false << true;
+    QTest::newRow("with the administrator's") << true << true;
+    // bin/tarnwickpro of another install: the tree is not this bundle's, so only the bundle goes.
+    QTest::newRow("the launcher leads elsewhere") << false << false;
+}
+
+void UninstallTest::installedTreeLeavesNothingBehind()
+{
+    QFETCH(bool, asAdministrator);
+    QFETCH(bool, launcherIsOurs);
+    if (TestPlaces::testedDesktop() != platform::Desktop::Linux)
+        QSKIP("on macOS the bundle is all that is installed");
+    const UninstallFixture test(QStringLiteral("../prefix/lib/tarnwickpro/TarnwickPro.app"));
+    const QString executable = test.places().bundle + QStringLiteral("/Contents/MacOS/TarnwickPro");
+    QDir().mkpath(QFileInfo(executable).absolutePath());
+    writeFile(executable, "#!/bin/sh\n");
+    const InstallTree tree(test.built.test.root() + QStringLiteral("/prefix"),
+        launcherIsOurs ? QStringLiteral("../lib/tarnwickpro/TarnwickPro.app/Contents/MacOS/TarnwickPro")
+                       : QStringLiteral("/opt/elsewhere/tarnwickpro"));
+    if (asAdministrator && !test.blockMoving())
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+
+    ModalAnswers answers(test.delegate());
+    QVERIFY(quitsAfter([&test] { test.uninstall(); }));
+    QVERIFY(!QFileInfo::exists(test.places().bundle));
+    QCOMPARE(tree.left(tree.others), tree.others);
+    if (launcherIsOurs) {
+        QCOMPARE(tree.left(tree.ours), QStringList());
+        QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("lib/tarnwickpro"))));
+    } else {
+        QCOMPARE(tree.left(tree.ours), tree.ours);
+    }
+    QCOMPARE(test.administrator->calls().size(), asAdministrator ? 1 : 0);
 }
 
 int main(int argc, char *argv[])

@@ -3,7 +3,7 @@
 //
 //   tarnwick-radio-sim [--listen ADDR:PORT]... [--name TEXT] [--model TEXT]
 //                      [--serial TEXT] [--callsign TEXT] [--version TEXT]
-//                      [--mode MODE]
+//                      [--gui-slots N] [--mode MODE]
 //
 //   --listen    IPv4 address and port to listen on (default 127.0.0.1:4992).
 //               Port 0 picks a free port. Repeat it for several radios in one
@@ -14,6 +14,9 @@
 //   --serial    "1234-5678-9012-3456"   --callsign "N0CALL"
 //   --version   "3.3.32.8203"
 //               An empty --serial leaves chassis_serial out of the info answer.
+//   --gui-slots How many GUI clients the radio serves at once (default 2, as a
+//               multiFLEX radio); its radio status reports licensed_clients and
+//               available_clients, and a "client gui" beyond them is refused.
 //   --mode      normal                greeting, info, version, ping, keepalive, the
 //                                     radio and client subscriptions and the client
 //                                     commands; other commands get an error status
@@ -36,7 +39,8 @@
 // S status line; an M line precedes each info answer, as a real radio may
 // interleave them. A connection that sends "client gui" counts as a GUI client:
 // subscribers to "sub client all" see it connect and disconnect, with the
-// program and station it named ("client program X", "client station X").
+// program and station it named ("client program X", "client station X"), and
+// subscribers to "sub radio all" see available_clients follow.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,6 +51,7 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +67,7 @@ enum class Mode { Normal, Silent, CloseAfterGreeting, InfoError, Garbage };
 
 struct Identity {
     QString name, model, serial, callsign, version;
+    int guiSlots = 2;
 };
 
 int g_signalPipe[2] = { -1, -1 };
@@ -122,6 +128,7 @@ public:
     const QByteArray &handle() const { return m_handle; }
     bool isGui() const { return m_gui; }
     bool subscribedToClients() const { return m_clientSubscriber; }
+    bool subscribedToRadio() const { return m_radioSubscriber; }
     QByteArray clientStatus(bool connected) const;
     void send(const QByteArray &bytes);
 
@@ -138,6 +145,7 @@ private:
     QByteArray m_clientId;
     bool m_gui = false;
     bool m_clientSubscriber = false;
+    bool m_radioSubscriber = false;
 };
 
 // One simulated radio: a listener, its identity and its open sessions.
@@ -150,6 +158,14 @@ public:
         , m_port(port)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { takeConnections(); });
+    }
+
+    ~Radio()
+    {
+        // The server deletes its sockets after the sessions are gone: none of them may
+        // still report a disconnection to a session, or to this radio, on the way.
+        for (const auto &session : m_sessions)
+            session->socket()->disconnect();
     }
 
     bool listen(QString *error)
@@ -167,13 +183,32 @@ public:
     Mode mode() const { return m_mode; }
     const Identity &identity() const { return m_identity; }
 
-    // Tells every subscriber to client status, except the client itself.
+    int guiClients() const
+    {
+        int count = 0;
+        for (const auto &session : m_sessions)
+            count += session->isGui() ? 1 : 0;
+        return count;
+    }
+
+    QByteArray clientCounts() const
+    {
+        return "licensed_clients=" + QByteArray::number(m_identity.guiSlots)
+            + " available_clients=" + QByteArray::number(std::max(m_identity.guiSlots - guiClients(), 0));
+    }
+
+    // Tells every subscriber to client status, except the client itself, and every
+    // subscriber to radio status how many GUI clients it can still take.
     void clientChanged(const Session &client, bool connected)
     {
         const QByteArray status = client.clientStatus(connected);
-        for (const auto &session : m_sessions)
+        const QByteArray counts = "radio " + clientCounts();
+        for (const auto &session : m_sessions) {
             if (session.get() != &client && session->subscribedToClients())
                 session->send('S' + session->handle() + '|' + status + '\n');
+            if (session->subscribedToRadio())
+                session->send('S' + client.handle() + '|' + counts + '\n');
+        }
     }
 
     void guiClientsTo(Session &subscriber) const
@@ -193,11 +228,18 @@ private:
             Session *session = m_sessions.back().get();
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, session, peer] {
                 say(QStringLiteral("disconnected %1 from %2").arg(peer, where()));
-                if (session->isGui())
-                    clientChanged(*session, false);
                 session->socket()->disconnect();
                 session->socket()->deleteLater();
-                m_sessions.remove_if([session](const std::unique_ptr<Session> &s) { return s.get() == session; });
+                const bool wasGui = session->isGui();
+                std::unique_ptr<Session> gone;
+                for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+                    if (it->get() == session) {
+                        gone = std::move(*it);
+                        m_sessions.erase(it);
+                        break;
+                    }
+                if (wasGui)
+                    clientChanged(*gone, false); // told with the client already counted out
             });
         }
     }
@@ -285,9 +327,10 @@ void Session::answer(const QByteArray &seq, const QByteArray &command)
     } else if (verb == "ping" || command == "keepalive enable") {
         send(ok + '\n');
     } else if (command == "sub radio all") {
+        m_radioSubscriber = true;
         send(ok + '\n');
         send('S' + m_handle + "|radio slices=4 panadapters=4 callsign=" + statusValue(id.callsign.toUtf8())
-            + " nickname=" + statusValue(id.name.toUtf8()) + '\n');
+            + " nickname=" + statusValue(id.name.toUtf8()) + ' ' + m_radio.clientCounts() + '\n');
     } else if (command == "sub client all") {
         m_clientSubscriber = true;
         send(ok + '\n');
@@ -308,6 +351,10 @@ void Session::clientCommand(const QByteArray &seq, const QByteArrayList &words)
     } else if (what == "station") {
         m_station = value;
     } else if (what == "gui") {
+        if (!m_gui && m_radio.guiClients() >= m_radio.identity().guiSlots) {
+            send('R' + seq + "|50000064|no GUI client slot is free\n");
+            return;
+        }
         m_clientId = value.isEmpty() ? QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper() : value;
         if (!m_gui) {
             m_gui = true;
@@ -411,7 +458,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption mode(QStringLiteral("mode"),
         QStringLiteral("normal, silent, close-after-greeting, info-error or garbage."), QStringLiteral("mode"),
         QStringLiteral("normal"));
-    parser.addOptions({ listen, name, model, serial, callsign, version, mode });
+    const QCommandLineOption guiSlots(
+        QStringLiteral("gui-slots"), QStringLiteral("GUI clients served at once."), QStringLiteral("n"), QStringLiteral("2"));
+    parser.addOptions({ listen, name, model, serial, callsign, version, guiSlots, mode });
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         die(QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
@@ -420,11 +469,16 @@ int main(int argc, char *argv[])
     if (!chosenMode)
         die(QStringLiteral("unknown mode %1").arg(parser.value(mode)));
 
+    bool slotsOk = false;
+    const int guiSlotCount = parser.value(guiSlots).toInt(&slotsOk);
+    if (!slotsOk || guiSlotCount < 0 || guiSlotCount > 64)
+        die(QStringLiteral("--gui-slots wants a number from 0 to 64"));
+
     const QStringList listens = parser.values(listen);
     std::list<Radio> radios;
     for (qsizetype i = 0; i < listens.size(); ++i) {
         Identity identity { parser.value(name), parser.value(model), parser.value(serial), parser.value(callsign),
-            parser.value(version) };
+            parser.value(version), guiSlotCount };
         if (listens.size() > 1) {
             identity.name += u' ' + QString::number(i + 1);
             if (!identity.serial.isEmpty())

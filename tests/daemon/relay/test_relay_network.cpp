@@ -3,6 +3,7 @@
 // simulated radios. Nothing here reaches the machine's real interfaces.
 
 #include "DiscoveryListener.h"
+#include "FakeRadio.h"
 #include "NetLab.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -118,11 +120,21 @@ private slots:
     void announcesEnabledRadiosToTheUsersNetworkOnly();
     void withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain();
     void takesUpConfigurationChangesAndRefusesBrokenOnes();
+    void noRadioStallsTheOthersWhateverItSends();
+    void boundsEveryValueAndTheDatagram_data();
+    void boundsEveryValueAndTheDatagram();
+    void aFailedSendIsLoggedOnceAndShown();
+    void announcesGuiClientsAsAMultiClientRadioDoes_data();
+    void announcesGuiClientsAsAMultiClientRadioDoes();
+    void announcesAnotherPortAndWarnsOnce();
+    void simulatorEndsCleanlyWhileSubscribersAreConnected();
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
     std::unique_ptr<Child> startSimulator(
-        const QString &address, const QString &serial, const QString &name, const QStringList &options = {});
+        const QString &address, const QString &serial, const QString &name, const QStringList &options = {}, quint16 port = 4992);
+    // A GUI client on the user's network, as SmartSDR connects: program, station, then "client gui".
+    std::unique_ptr<QTcpSocket> connectGuiClient(const QString &address, const QByteArray &station);
     void startService(const QByteArray &config);
     bool stopService(int signal, qint64 *elapsedMs);
 
@@ -194,16 +206,35 @@ bool RelayNetworkTest::listenIn(const QString &role, DiscoveryListener &listener
 }
 
 std::unique_ptr<Child> RelayNetworkTest::startSimulator(
-    const QString &address, const QString &serial, const QString &name, const QStringList &options)
+    const QString &address, const QString &serial, const QString &name, const QStringList &options, quint16 port)
 {
     auto sim = std::make_unique<Child>();
     sim->start(m_lab->execPrefix(kRadio)
-        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ":4992", "--serial", serial, "--name",
-            name }
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", address + ':' + QString::number(port), "--serial",
+            serial, "--name", name }
         + options);
     if (!QTest::qWaitFor([&] { return sim->out().contains("listening on"); }, kLong))
         qWarning().noquote() << "simulator did not start:" << sim->err();
     return sim;
+}
+
+std::unique_ptr<QTcpSocket> RelayNetworkTest::connectGuiClient(const QString &address, const QByteArray &station)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    m_lab->inside(kUser, [&] { client->connectToHost(QHostAddress(address), 4992); });
+    if (!client->waitForConnected(kLong))
+        return nullptr;
+    client->write("C1|client program TestClient\nC2|client station " + station + "\nC3|client gui\n");
+    QByteArray heard;
+    // Answered, whether with a slot or without one.
+    if (!QTest::qWaitFor(
+            [&] {
+                heard += client->readAll();
+                return heard.contains("\nR3|");
+            },
+            kLong))
+        return nullptr;
+    return client;
 }
 
 void RelayNetworkTest::startService(const QByteArray &config)
@@ -283,17 +314,18 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() > 0 || client.canReadLine(), kLong);
     QVERIFY(client.readLine().startsWith("V"));
     client.write("C1|client program TestClient\nC2|client station Desk Top\nC3|client gui\n");
-    const auto inUse = [&] {
+    const auto listed = [&] {
         const QList<Received> now = user.forSerial(kSerialA);
         const DecodedPacket packet = *decodePacket(now.last().bytes);
-        return packet.values.value("status") == u"In_Use" && packet.values.value("gui_client_programs") == u"TestClient"
-            && packet.values.value("gui_client_stations") == u"Desk_Top" && packet.values.value("gui_client_ips") == u"10.77.1.2"
-            && packet.values.value("inuse_ip") == u"10.77.1.2";
+        // One of the radio's two GUI clients: still available to a second station.
+        return packet.values.value("status") == u"Available" && packet.values.value("gui_client_programs") == u"TestClient"
+            && packet.values.value("gui_client_stations") == u"Desk\x7fTop"
+            && packet.values.value("gui_client_ips") == u"10.77.1.2" && packet.values.value("inuse_ip").isEmpty();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(inUse(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(), kLong);
     client.disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(
-        decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("status"), QStringLiteral("Available"), kLong);
+        decodePacket(user.forSerial(kSerialA).last().bytes)->values.value("gui_client_programs"), QString(), kLong);
 
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
@@ -380,6 +412,245 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGINT, &elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto healthy = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Healthy"));
+    FakeRadio flooding;
+    flooding.info = "model=\"FLEX-6600\",chassis_serial=\"" + kSerialA.toLatin1() + "\",name=\"Flood\",callsign=\"N0CALL\"";
+    QTimer stream;
+    int next = 0;
+    flooding.onClientsSubscribed = [&](QTcpSocket &socket) {
+        // 20,000 clients at once, then 10,000 lines a second of clients coming and going.
+        socket.write(FakeRadio::clientLines(0, 20000));
+        next = 20000;
+        QObject::connect(&stream, &QTimer::timeout, &socket, [&next, &socket] {
+            socket.write(FakeRadio::disconnectLines(next - 20000, 100) + FakeRadio::clientLines(next, 100));
+            next += 100;
+        });
+        stream.start(20);
+    };
+    QVERIFY(flooding.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
+    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(next > 20000 && !user.forSerial(kSerialA).isEmpty() && !user.forSerial(kSerialB).isEmpty(), kLong);
+
+    // While the stream runs, the healthy radio keeps its interval.
+    const qsizetype seen = user.forSerial(kSerialB).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 6000);
+    const QList<Received> healthyPackets = user.forSerial(kSerialB).mid(seen);
+    QVERIFY2(qAbs(medianGapMs(healthyPackets) - 300) <= 60, qPrintable(QString::number(medianGapMs(healthyPackets))));
+    QCOMPARE(reported(m_status, "10.77.2.3"), QStringLiteral("announced"));
+    QCOMPARE(reported(m_status, "10.77.2.2"), QStringLiteral("announced"));
+
+    const qsizetype floodSeen = user.forSerial(kSerialA).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= floodSeen + 3, 6000);
+    const Received last = user.forSerial(kSerialA).last();
+    QVERIFY2(last.bytes.size() <= 1400, qPrintable(QString::number(last.bytes.size())));
+    const DecodedPacket packet = *decodePacket(last.bytes);
+    const qsizetype listed = packet.values.value("gui_client_handles").split(u',', Qt::SkipEmptyParts).size();
+    QVERIFY2(listed >= 1 && listed <= 8, qPrintable(QString::number(listed)));
+
+    qint64 elapsed = 0;
+    QVERIFY(stopService(SIGTERM, &elapsed));
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void RelayNetworkTest::boundsEveryValueAndTheDatagram_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("1,000 characters: would fragment") << 1000;
+    QTest::newRow("40,000 characters: beyond what one datagram can carry") << 40000;
+}
+
+void RelayNetworkTest::boundsEveryValueAndTheDatagram()
+{
+    QFETCH(int, length);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const QByteArray longText(length, 'x');
+    FakeRadio outsize;
+    // One outsize value to a line, as a radio's lines are far shorter than what the service takes.
+    outsize.info = "model=\"FLEX-6600\",chassis_serial=\"" + kSerialA.toLatin1() + "\",name=\"" + longText + "\"";
+    outsize.onClientsSubscribed = [&](QTcpSocket &socket) {
+        socket.write(QByteArray("S") + FakeRadio::kHandle + "|radio callsign=" + longText + '\n');
+        for (int i = 0; i < 8; ++i)
+            socket.write(FakeRadio::clientLines(i, 1, longText));
+    };
+    QVERIFY(outsize.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
+    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true) }));
+
+    // Sent, whole, within a VPN's MTU, with every field a client needs.
+    const auto withClients = [&] {
+        const QList<Received> packets = user.forSerial(kSerialA);
+        return !packets.isEmpty() && !decodePacket(packets.last().bytes)->values.value("gui_client_handles").isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(withClients(), kLong);
+    const Received last = user.forSerial(kSerialA).last();
+    QVERIFY2(last.bytes.size() <= 1400, qPrintable(QString::number(last.bytes.size())));
+    const DecodedPacket packet = *decodePacket(last.bytes);
+    QCOMPARE(packet.keys.mid(0, 9),
+        QStringList(
+            { "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
+    QCOMPARE(packet.values.value("nickname"), QString(64, u'x'));
+    QCOMPARE(packet.values.value("callsign"), QString(64, u'x'));
+    QCOMPARE(packet.values.value("serial"), kSerialA);
+    QCOMPARE(packet.values.value("ip"), QStringLiteral("10.77.2.2"));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+}
+
+void RelayNetworkTest::aFailedSendIsLoggedOnceAndShown()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Behind A Wall"));
+    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+
+    // The host refuses to route to the LAN's broadcast address: every send fails.
+    struct Rules {
+        const NetLab &lab;
+        bool run(const QStringList &args) const
+        {
+            QString error;
+            const bool ok = lab.ip(kHost, args, &error);
+            if (!ok)
+                qWarning().noquote() << error;
+            return ok;
+        }
+        ~Rules()
+        {
+            run({ "rule", "del", "pref", "10" });
+            run({ "rule", "add", "pref", "0", "lookup", "local" });
+            run({ "rule", "del", "pref", "100" });
+        }
+    } rules { *m_lab };
+    const qsizetype logBefore = m_service->err().size();
+    QVERIFY(rules.run({ "rule", "add", "pref", "100", "lookup", "local" }));
+    QVERIFY(rules.run({ "rule", "del", "pref", "0" }));
+    QVERIFY(rules.run({ "rule", "add", "pref", "10", "to", "10.77.1.255", "prohibit" }));
+
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("not announced"), kLong);
+    const QString why = reported(m_status, "10.77.2.2", "lastError");
+    QVERIFY2(why.startsWith("sending to 10.77.1.255 failed: "), qPrintable(why));
+    const qsizetype seen = user.forSerial(kSerialA).size();
+    QTest::qWait(1000); // five rounds, each failing the same way
+    QCOMPARE(user.forSerial(kSerialA).size(), seen);
+    const QByteArray log = m_service->err().mid(logBefore);
+    QCOMPARE(log.count("sending to 10.77.1.255 failed"), 1);
+    QCOMPARE(log.count("not announced"), 1);
+
+    QVERIFY(rules.run({ "rule", "del", "pref", "10" }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() > seen, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.2", "lastError"), QString());
+}
+
+void RelayNetworkTest::announcesGuiClientsAsAMultiClientRadioDoes_data()
+{
+    QTest::addColumn<QByteArrayList>("stations");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("inuseIp");
+    QTest::addColumn<QString>("available");
+    QTest::addColumn<QString>("listed");
+    // The simulated radio serves two GUI clients.
+    QTest::newRow("no client") << QByteArrayList {} << "Available"
+                               << ""
+                               << "2"
+                               << "";
+    QTest::newRow("one client and a free slot") << QByteArrayList { "Desk Top" } << "Available"
+                                                << ""
+                                                << "1"
+                                                << "Desk\x7fTop";
+    QTest::newRow("a full radio, a comma in a station") << QByteArrayList { "Desk Top", "Lap, Top" } << "In_Use"
+                                                        << "10.77.1.2"
+                                                        << "0"
+                                                        << "Desk\x7fTop,Lap\x7f\x7fTop";
+    QTest::newRow("a third client is turned away") << QByteArrayList { "One", "Two", "Three" } << "In_Use"
+                                                   << "10.77.1.2"
+                                                   << "0"
+                                                   << "One,Two";
+}
+
+void RelayNetworkTest::announcesGuiClientsAsAMultiClientRadioDoes()
+{
+    QFETCH(QByteArrayList, stations);
+    QFETCH(QString, status);
+    QFETCH(QString, inuseIp);
+    QFETCH(QString, available);
+    QFETCH(QString, listed);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shared"), { "--gui-slots", "2" });
+    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialA).isEmpty(), kLong);
+
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (const QByteArray &station : stations) {
+        clients.push_back(connectGuiClient(QStringLiteral("10.77.2.2"), station));
+        QVERIFY(clients.back());
+    }
+    const auto current = [&] { return decodePacket(user.forSerial(kSerialA).last().bytes)->values; };
+    QTRY_COMPARE_WITH_TIMEOUT(current().value("available_clients"), available, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(current().value("gui_client_stations"), listed, kLong);
+    const QHash<QString, QString> values = current();
+    QCOMPARE(values.value("status"), status);
+    QCOMPARE(values.value("licensed_clients"), QStringLiteral("2"));
+    QCOMPARE(values.value("inuse_ip"), inuseIp);
+    const qsizetype count = listed.isEmpty() ? 0 : listed.count(u',') + 1;
+    QCOMPARE(values.value("gui_client_ips"), QStringList(count, QStringLiteral("10.77.1.2")).join(u','));
+    QCOMPARE(values.value("gui_client_programs"), QStringList(count, QStringLiteral("TestClient")).join(u','));
+    QCOMPARE(values.value("gui_client_handles").isEmpty() ? 0 : values.value("gui_client_handles").count(u',') + 1, count);
+
+    // The first one leaves: the radio has a free slot again.
+    if (!clients.empty()) {
+        clients.front()->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(current().value("status"), QStringLiteral("Available"), kLong);
+    }
+}
+
+void RelayNetworkTest::announcesAnotherPortAndWarnsOnce()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Odd Port"), {}, 5002);
+    startService(document(200, { radio(QStringLiteral("10.77.2.4:5002"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialC).size() >= 5, kLong);
+    QCOMPARE(decodePacket(user.forSerial(kSerialC).last().bytes)->values.value("port"), QStringLiteral("5002"));
+    QCOMPARE(m_service->err().count("port 5002 is announced, but clients built on FlexRadio's library dial 4992 anyway"), 1);
+}
+
+void RelayNetworkTest::simulatorEndsCleanlyWhileSubscribersAreConnected()
+{
+    Child sim;
+    sim.start(m_lab->execPrefix(kRadio)
+        + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--listen", "10.77.2.2:4992", "--listen", "10.77.2.3:4992" });
+    QTRY_COMPARE_WITH_TIMEOUT(sim.out().count("listening on"), 2, kLong);
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (const char *address : { "10.77.2.2", "10.77.2.3", "10.77.2.3" }) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        m_lab->inside(kHost, [&] { clients.back()->connectToHost(QHostAddress(QString::fromLatin1(address)), 4992); });
+        QVERIFY(clients.back()->waitForConnected(kLong));
+    }
+    clients[0]->write("C1|sub client all\n");
+    clients[1]->write("C1|sub client all\n");
+    clients[2]->write("C1|client gui\n"); // a GUI client beside a subscriber, both there at the end
+    QByteArray heard[3];
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                heard[i] += clients[i]->readAll();
+            return heard[0].contains("\nR1|0|") && heard[1].contains("client 0x") && heard[2].contains("\nR1|0|");
+        }(),
+        kLong);
+
+    sim.signal(SIGTERM);
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)

@@ -39,6 +39,8 @@ private slots:
     void packetLayout();
     void payloadValues_data();
     void payloadValues();
+    void payloadLeavesOutOptionalFieldsFirst_data();
+    void payloadLeavesOutOptionalFieldsFirst();
     void broadcastTargetsOnlyOnBroadcastLinks_data();
     void broadcastTargetsOnlyOnBroadcastLinks();
     void backoffGrowsToThirtySecondsAndResets();
@@ -47,6 +49,8 @@ private slots:
     void unusableConfigurations_data();
     void unusableConfigurations();
     void conversationAsksSubscribesAndFollowsClients();
+    void announcementFollowsWhatClientsRead_data();
+    void announcementFollowsWhatClientsRead();
     void conversationFailures_data();
     void conversationFailures();
     void watcherMakesAPrivateFolder();
@@ -71,14 +75,17 @@ void RelayRulesTest::packetLayout()
     QFETCH(unsigned, count);
     QFETCH(int, padding);
     QFETCH(unsigned, countField);
-    const QByteArray packet = encodeDiscoveryPacket(payload, count, 0x6B2528FB);
+    const QByteArray packet = encodeDiscoveryPacket(payload, count);
+    QByteArray reused = encodeDiscoveryPacket(payload, 9);
+    setPacketCount(reused, count);
+    QCOMPARE(reused, packet); // one encoding serves every send
     QCOMPARE(packet.size(), 28 + payload.size() + padding);
     const quint32 words = static_cast<quint32>(packet.size() / 4);
     QCOMPARE(word(packet, 0), 0x38D00000u | countField << 16 | words);
     QCOMPARE(word(packet, 1), 0x00000800u);
     QCOMPARE(word(packet, 2), 0x001C2Du);
     QCOMPARE(word(packet, 3), 0x534CFFFFu);
-    QCOMPARE(word(packet, 4), 0x6B2528FBu);
+    QCOMPARE(word(packet, 4), 0u); // the integer timestamp, as the published form has it
     QCOMPARE(word(packet, 5), 0u);
     QCOMPARE(word(packet, 6), 0u);
     QCOMPARE(packet.mid(28, payload.size()), payload);
@@ -105,6 +112,31 @@ void RelayRulesTest::payloadValues()
     QFETCH(QByteArray, safe);
     QCOMPARE(payloadValue(value), safe);
     QCOMPARE(encodePayload({ { "nickname", value }, { "port", QStringLiteral("4992") } }), "nickname=" + safe + " port=4992");
+}
+
+void RelayRulesTest::payloadLeavesOutOptionalFieldsFirst_data()
+{
+    QTest::addColumn<qsizetype>("maxBytes");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("all fits") << qsizetype(51) << QByteArray("serial=S ips=1,2 version=V stations=a,b handles=x,y");
+    QTest::newRow("one byte short: the highest rank goes")
+        << qsizetype(50) << QByteArray("serial=S version=V stations=a,b handles=x,y");
+    QTest::newRow("lists that line up go together") << qsizetype(42) << QByteArray("serial=S version=V");
+    QTest::newRow("never the fields a client needs") << qsizetype(5) << QByteArray("serial=S version=V");
+}
+
+void RelayRulesTest::payloadLeavesOutOptionalFieldsFirst()
+{
+    QFETCH(qsizetype, maxBytes);
+    QFETCH(QByteArray, payload);
+    const QList<PayloadField> fields {
+        { "serial", QStringLiteral("S") },
+        { "ips", QStringLiteral("1,2"), 2 },
+        { "version", QStringLiteral("V") },
+        { "stations", QStringLiteral("a,b"), 1 },
+        { "handles", QStringLiteral("x,y"), 1 },
+    };
+    QCOMPARE(encodePayload(fields, maxBytes), payload);
 }
 
 void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks_data()
@@ -242,15 +274,120 @@ void RelayRulesTest::conversationAsksSubscribesAndFollowsClients()
     QCOMPARE(fields.value("serial"), QStringLiteral("0621-1104-6400-1234"));
     QCOMPARE(fields.value("version"), QStringLiteral("3.3.32.8203")); // the version answer wins over info
     QCOMPARE(fields.value("ip"), QStringLiteral("10.8.0.20"));
-    QCOMPARE(fields.value("status"), QStringLiteral("In_Use"));
-    QCOMPARE(fields.value("inuse_ip"), QStringLiteral("192.168.1.6"));
+    QCOMPARE(fields.value("status"), QStringLiteral("Available")); // one of possibly many GUI clients
+    QCOMPARE(fields.value("inuse_ip"), QString());
+    QCOMPARE(fields.value("gui_client_ips"), QStringLiteral("192.168.1.6"));
     QCOMPARE(fields.value("gui_client_programs"), QStringLiteral("Maestro"));
     QCOMPARE(fields.value("gui_client_handles"), QStringLiteral("0x5A5A0003"));
     QCOMPARE(fields.value("available_slices"), QStringLiteral("3"));
-    QCOMPARE(fields.value("max_licensed_version"), QStringLiteral("v3"));
-    QVERIFY(!fields.contains("radio_license_id")); // never made up
+    for (const char *unsourced : { "max_licensed_version", "radio_license_id", "available_clients" })
+        QVERIFY2(!fields.contains(unsourced), unsourced); // never made up
 
-    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n"));
+    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n")); // after the greeting's five commands
+    QCOMPARE(conversation.ping(), QByteArray("C6|ping\n")); // made once, sent every time
+}
+
+// What client programs rely on when they read an announcement, checked for every case:
+// every word is one key=value; the versions have four numbers; the fields a client
+// needs come first; programs, stations and handles line up; the datagram fits 1,400
+// bytes. Each case adds the status its counts call for and the stations it lists.
+void RelayRulesTest::announcementFollowsWhatClientsRead_data()
+{
+    QTest::addColumn<QByteArray>("firmware");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("inuseIp");
+    QTest::addColumn<QByteArray>("stations");
+
+    const auto client = [](int n, const QByteArray &station) {
+        return "S1234ABCD|client 0x5A5A000" + QByteArray::number(n) + " connected client_id=ID" + QByteArray::number(n)
+            + " program=SmartSDR-Win station=" + station + " ip=192.168.1." + QByteArray::number(n);
+    };
+    QTest::newRow("no client") << QByteArray("3.3.32.8203") << QByteArrayList {} << "Available"
+                               << "" << QByteArray();
+    QTest::newRow("one client, a free slot")
+        << QByteArray("3.3.32.8203")
+        << QByteArrayList { "S1234ABCD|radio licensed_clients=2 available_clients=1", client(1, "Desk") } << "Available"
+        << "" << QByteArray("Desk");
+    QTest::newRow("full radio") << QByteArray("3.3.32.8203")
+                                << QByteArrayList { "S1234ABCD|radio licensed_clients=2 available_clients=0", client(1, "Desk"),
+                                       client(2, "Lap") }
+                                << "In_Use"
+                                << "192.168.1.1" << QByteArray("Desk,Lap");
+    QTest::newRow("licensed count reached, no available count")
+        << QByteArray("3.3.32.8203") << QByteArrayList { "S1234ABCD|radio licensed_clients=1", client(1, "Desk") } << "In_Use"
+        << "192.168.1.1" << QByteArray("Desk");
+    QTest::newRow("firmware before 3.0 serves one GUI client")
+        << QByteArray("2.4.9.44") << QByteArrayList { client(1, "Desk") } << "In_Use"
+        << "192.168.1.1" << QByteArray("Desk");
+    QTest::newRow("firmware 3 without counts: one of possibly many")
+        << QByteArray("3.3.32.8203") << QByteArrayList { client(1, "Desk"), client(2, "Lap") } << "Available"
+        << "" << QByteArray("Desk,Lap");
+    QTest::newRow("blanks and commas in station names")
+        << QByteArray("3.3.32.8203") << QByteArrayList { client(1, "Shack\x7fPC"), client(2, "Lap,Top") } << "Available"
+        << "" << QByteArray("Shack\x7fPC,Lap\x7fTop");
+    QByteArrayList crowd { "S1234ABCD|radio licensed_clients=99 available_clients=1" };
+    QByteArrayList followed;
+    for (int n = 0; n < 9; ++n) { // one more than are followed, each with a long station name
+        crowd << client(n, QByteArray(200, char('a' + n)));
+        if (n < 8)
+            followed << QByteArray(64, char('a' + n));
+    }
+    QTest::newRow("more clients than are followed, and long names") << QByteArray("3.3.32.8203") << crowd << "Available"
+                                                                    << "" << followed.join(',');
+}
+
+void RelayRulesTest::announcementFollowsWhatClientsRead()
+{
+    QFETCH(QByteArray, firmware);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QString, status);
+    QFETCH(QString, inuseIp);
+    QFETCH(QByteArray, stations);
+    ApiConversation conversation;
+    for (const QByteArray &line : QByteArrayList { "V1.4.0.0", "H1234ABCD",
+             "R1|0|model=\"FLEX-6600\",chassis_serial=\"0621\",name=\"Roof Top\",callsign=\"DL0XYZ\"",
+             "R2|0|SmartSDR-MB=" + firmware + "#PSoC-MBTRX=3.0.19" })
+        conversation.feed(line);
+    QVERIFY(conversation.ready());
+    for (const QByteArray &line : lines)
+        conversation.feed(line);
+
+    const QByteArray payload = encodePayload(announcementFields(conversation.live(), QStringLiteral("10.8.0.20"), 4992));
+    QVERIFY2(encodeDiscoveryPacket(payload, 0).size() <= 1400, qPrintable(QString::number(payload.size())));
+    QHash<QByteArray, QByteArray> values;
+    QByteArrayList keys;
+    for (const QByteArray &word : payload.split(' ')) {
+        QCOMPARE(word.count('='), 1);
+        const QByteArray key = word.left(word.indexOf('='));
+        QVERIFY2(!key.isEmpty() && !values.contains(key), word.constData());
+        keys << key;
+        values.insert(key, word.mid(key.size() + 1));
+    }
+    QCOMPARE(keys.mid(0, 9),
+        (QByteArrayList {
+            "discovery_protocol_version", "model", "serial", "version", "nickname", "callsign", "ip", "port", "status" }));
+    for (const QByteArray &key : { QByteArray("version"), QByteArray("discovery_protocol_version") }) {
+        const QByteArrayList parts = values.value(key).split('.');
+        QCOMPARE(parts.size(), 4);
+        for (const QByteArray &part : parts) {
+            bool number = false;
+            part.toUInt(&number);
+            QVERIFY2(number, values.value(key).constData());
+        }
+    }
+    QCOMPARE(values.value("nickname"), QByteArray("Roof_Top")); // the discovery rule for the name
+    QCOMPARE(values.value("status"), status.toLatin1());
+    QCOMPARE(values.value("inuse_ip"), inuseIp.toLatin1());
+    // Left out together, or all of the same length.
+    const QList<QByteArray> lists { "gui_client_programs", "gui_client_stations", "gui_client_handles" };
+    QSet<qsizetype> lengths;
+    for (const QByteArray &list : lists) {
+        QCOMPARE(values.contains(list), values.contains(lists.first()));
+        lengths.insert(values.value(list).isEmpty() ? 0 : values.value(list).count(',') + 1);
+    }
+    QCOMPARE(lengths.size(), 1);
+    QCOMPARE(values.value("gui_client_stations"), stations);
 }
 
 void RelayRulesTest::conversationFailures_data()
@@ -258,13 +395,24 @@ void RelayRulesTest::conversationFailures_data()
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("ready");
-    QTest::newRow("not a radio") << QByteArrayList { "SSH-2.0-OpenSSH" } << true << false;
-    QTest::newRow("info refused") << QByteArrayList { "V1.4", "H1", "R1|50000016|no" } << true << false;
-    QTest::newRow("no serial") << QByteArrayList { "V1.4", "H1", "R1|0|model=\"X\"" } << true << false;
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not a radio") << QByteArrayList { "SSH-2.0-OpenSSH" } << true << false << "radio protocol";
+    QTest::newRow("info refused") << QByteArrayList { "V1.4", "H1", "R1|50000016|no" } << true << false << "refused";
+    QTest::newRow("no serial") << QByteArrayList { "V1.4", "H1", "R1|0|model=\"X\"" } << true << false << "serial number";
     QTest::newRow("version unknown to an older radio")
-        << QByteArrayList { "V1.4", "H1", "R2|50000015|unknown", "R1|0|chassis_serial=9" } << false << true;
-    QTest::newRow("someone else's answer") << QByteArrayList { "V1.4", "H1", "R99|0|x", "R1|0|chassis_serial=9" } << false
-                                           << false;
+        << QByteArrayList { "V1.4", "H1", "R2|50000015|unknown", "R1|0|chassis_serial=9,software_ver=2.4.9.44" } << false << true
+        << "";
+    QTest::newRow("someone else's answer") << QByteArrayList { "V1.4", "H1", "R99|0|x",
+        "R1|0|chassis_serial=9,software_ver=2.4.9.44" }
+                                           << false << false << "";
+    QTest::newRow("version of three parts") << QByteArrayList { "V1.4", "H1", "R1|0|chassis_serial=9,software_ver=3.3.32",
+        "R2|0|SmartSDR-MB=3.3.32" } << true << false
+                                            << "version \"3.3.32\", not four numbers";
+    QTest::newRow("no version anywhere") << QByteArrayList { "V1.4", "H1", "R1|0|chassis_serial=9", "R2|50000015|unknown" }
+                                         << true << false << "not four numbers";
+    QTest::newRow("an odd version answer, a whole one in info")
+        << QByteArrayList { "V1.4", "H1", "R1|0|chassis_serial=9,software_ver=3.3.32.8203", "R2|0|SmartSDR-MB=3.3.32-beta" }
+        << false << true << "";
 }
 
 void RelayRulesTest::conversationFailures()
@@ -272,11 +420,14 @@ void RelayRulesTest::conversationFailures()
     QFETCH(QByteArrayList, lines);
     QFETCH(bool, fails);
     QFETCH(bool, ready);
+    QFETCH(QString, why);
     ApiConversation conversation;
     for (const QByteArray &line : lines)
         conversation.feed(line);
     QCOMPARE(conversation.failure().has_value(), fails);
     QCOMPARE(conversation.ready(), ready);
+    if (fails)
+        QVERIFY2(conversation.failure()->contains(why), qPrintable(*conversation.failure()));
 }
 
 // The service may start before anything made the configuration folder; the folder it
