@@ -1,6 +1,9 @@
 #include "BroadcastTargets.h"
 
-#include <QNetworkInterface>
+#include <algorithm>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 namespace relay {
 
@@ -22,24 +25,43 @@ QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces)
     return targets;
 }
 
-QList<InterfaceView> currentInterfaces()
+std::optional<QList<InterfaceView>> currentInterfaces()
 {
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return std::nullopt;
     QList<InterfaceView> views;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const QNetworkInterface::InterfaceFlags flags = interface.flags();
-        InterfaceView view;
-        view.name = interface.name();
-        view.up = flags.testFlag(QNetworkInterface::IsUp);
-        view.running = flags.testFlag(QNetworkInterface::IsRunning);
-        view.canBroadcast = flags.testFlag(QNetworkInterface::CanBroadcast);
-        view.pointToPoint = flags.testFlag(QNetworkInterface::IsPointToPoint);
-        view.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries)
-            view.addresses.append({ entry.ip(), entry.broadcast() });
-        views.append(view);
+    for (const ifaddrs *entry = list; entry; entry = entry->ifa_next) {
+        const QString name = QString::fromLocal8Bit(entry->ifa_name);
+        auto view = std::find_if(views.begin(), views.end(), [&](const InterfaceView &known) { return known.name == name; });
+        if (view == views.end()) {
+            InterfaceView fresh;
+            fresh.name = name;
+            views.append(fresh);
+            view = views.end() - 1;
+        }
+        const unsigned flags = entry->ifa_flags;
+        view->up = flags & IFF_UP;
+        view->running = flags & IFF_RUNNING;
+        view->canBroadcast = flags & IFF_BROADCAST;
+        view->pointToPoint = flags & IFF_POINTOPOINT;
+        view->loopback = flags & IFF_LOOPBACK;
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        InterfaceView::Address address { QHostAddress(entry->ifa_addr), QHostAddress() };
+        // The same field holds an address's peer (a VPN's far end, even on a link that can broadcast):
+        // only the subnet's own broadcast address is one.
+        if ((flags & IFF_BROADCAST) && entry->ifa_broadaddr && entry->ifa_broadaddr->sa_family == AF_INET && entry->ifa_netmask
+            && entry->ifa_netmask->sa_family == AF_INET) {
+            const quint32 ip = address.ip.toIPv4Address();
+            const quint32 mask = QHostAddress(entry->ifa_netmask).toIPv4Address();
+            const QHostAddress broadcast(entry->ifa_broadaddr);
+            if (broadcast.toIPv4Address() == (ip | ~mask))
+                address.broadcast = broadcast;
+        }
+        view->addresses.append(address);
     }
+    ::freeifaddrs(list);
     return views;
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace relay {
 
 // What the announcer needs to know of one network interface.
@@ -26,7 +28,8 @@ struct InterfaceView {
 // loopback never count, and neither does the limited broadcast 255.255.255.255.
 QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces);
 
-// The machine's interfaces as they are now.
-QList<InterfaceView> currentInterfaces();
+// The machine's interfaces as they are now; nothing when the system cannot list
+// them (out of file descriptors, say), which is not the same as having none.
+std::optional<QList<InterfaceView>> currentInterfaces();
 
 } // namespace relay

@@ -1,15 +1,33 @@
 #include "ConfigWatcher.h"
 
+#include "daemon/ConfigImport.h"
 #include "platform/Files.h"
 
-#include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace relay {
 
 namespace {
 // Several events come for one replacement; one read after they settle is enough.
-constexpr int kSettleMs = 50;
+constexpr qint64 kSettleMs = 50;
+// A stream of events never holds a change back longer than this.
+constexpr qint64 kLatestMs = 500;
+constexpr int kMissingFolderPollMs = 2000;
+
+// The folder, or while it is missing the nearest existing folder above it.
+QString nearestExistingFolder(const QString &folder)
+{
+    QString at = folder;
+    while (!QFileInfo(at).isDir()) {
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    return at;
+}
+
 } // namespace
 
 ConfigWatcher::ConfigWatcher(QString configPath, QObject *parent)
@@ -17,46 +35,92 @@ ConfigWatcher::ConfigWatcher(QString configPath, QObject *parent)
     , m_path(std::move(configPath))
 {
     m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &ConfigWatcher::check);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, qOverload<>(&QTimer::start));
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ConfigWatcher::noteEvent);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &ConfigWatcher::noteEvent);
+    m_poll.setInterval(kMissingFolderPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &ConfigWatcher::check);
 }
 
 void ConfigWatcher::start()
 {
     platform::makeFolders(QFileInfo(m_path).absolutePath()); // 0700, as the import job makes it
-    watch();
     check();
+}
+
+void ConfigWatcher::readAgain()
+{
+    m_lastDigest.reset();
+    m_readProblem.clear();
+    check();
+}
+
+void ConfigWatcher::noteEvent()
+{
+    if (!m_settle.isActive()) {
+        m_sinceFirstEvent.start();
+        m_settle.start(kSettleMs);
+        return;
+    }
+    const qint64 left = kLatestMs - m_sinceFirstEvent.elapsed();
+    if (left > 0)
+        m_settle.start(std::min(kSettleMs, left));
 }
 
 void ConfigWatcher::watch()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!m_watcher.directories().contains(folder))
-        m_watcher.addPath(folder);
+    const QString watched = nearestExistingFolder(folder);
+    const QStringList directories = m_watcher.directories();
+    for (const QString &directory : directories)
+        if (directory != watched)
+            m_watcher.removePath(directory);
+    if (!directories.contains(watched))
+        m_watcher.addPath(watched);
+    if (watched == folder)
+        m_poll.stop();
+    else if (!m_poll.isActive())
+        m_poll.start();
     // The file itself catches writes in place; a rename drops it from the watch, so it is added again.
     if (QFileInfo::exists(m_path) && !m_watcher.files().contains(m_path))
         m_watcher.addPath(m_path);
 }
 
+void ConfigWatcher::report(const QString &problem, bool isMissing)
+{
+    m_lastDigest.reset();
+    if (problem == m_readProblem)
+        return;
+    m_readProblem = problem;
+    if (isMissing)
+        emit missing(problem);
+    else
+        emit refused(problem);
+}
+
 void ConfigWatcher::check()
 {
     watch();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString problem = QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString());
-        m_lastText.reset();
-        if (problem != m_readProblem)
-            emit refused(problem);
-        m_readProblem = problem;
-        return;
+    const auto read = platform::readRegularFile(m_path, agent::maxDocumentBytes);
+    if (const auto *refusal = std::get_if<platform::FileRefusal>(&read)) {
+        switch (refusal->kind) {
+        case platform::FileRefusal::Kind::Unreadable:
+            if (!QFileInfo::exists(m_path))
+                return report(QStringLiteral("%1 does not exist").arg(m_path), true);
+            return report(QStringLiteral("cannot read %1: %2").arg(m_path, refusal->reason), false);
+        case platform::FileRefusal::Kind::NotARegularFile:
+            return report(QStringLiteral("%1 is not a regular file").arg(m_path), false);
+        case platform::FileRefusal::Kind::TooLarge:
+            return report(
+                QStringLiteral("%1 is larger than %2 MiB").arg(m_path).arg(agent::maxDocumentBytes / (1024 * 1024)), false);
+        }
     }
-    const QByteArray text = file.readAll();
+    const QByteArray &text = std::get<QByteArray>(read);
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     m_readProblem.clear();
-    if (text == m_lastText)
+    if (digest == m_lastDigest)
         return; // another file in the folder changed, or the same text was written again
-    m_lastText = text;
+    m_lastDigest = digest;
     auto config = readRelayConfig(text);
     if (const QString *reason = std::get_if<QString>(&config))
         emit refused(*reason);

@@ -3,6 +3,7 @@
 #include "RelayConfig.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -14,7 +15,10 @@ namespace relay {
 
 // Watches the configuration's folder (a new configuration arrives by rename) and
 // reports each configuration whose text differs from the last one seen. What
-// cannot be used is reported as refused; the caller keeps what it had.
+// cannot be used is reported as refused; the caller keeps what it had. A file
+// that is not there at all is reported as missing. While the folder itself is
+// gone, the nearest folder above it is watched, so a folder made again is
+// followed.
 class ConfigWatcher : public QObject {
     Q_OBJECT
 public:
@@ -22,19 +26,26 @@ public:
 
     // Reads the configuration now and starts watching.
     void start();
+    // Reads the configuration now, whether or not anything said it changed.
+    void readAgain();
 
 signals:
     void changed(const relay::RelayConfig &config);
     void refused(const QString &reason);
+    void missing(const QString &reason);
 
 private:
+    void noteEvent();
     void check();
     void watch();
+    void report(const QString &problem, bool isMissing);
 
     QString m_path;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
-    std::optional<QByteArray> m_lastText;
+    QElapsedTimer m_sinceFirstEvent;
+    QTimer m_poll; // while the folder is missing, should its parent's events not come
+    std::optional<QByteArray> m_lastDigest; // of the last text read; never the text itself
     QString m_readProblem;
 };
 

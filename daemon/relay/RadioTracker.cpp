@@ -19,20 +19,20 @@ constexpr int kLinesPerTurn = 256;
 
 } // namespace
 
-RadioTracker::RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent)
+RadioTracker::RadioTracker(
+    agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, TimerQueue &timers, QObject *parent)
     : QObject(parent)
     , m_endpoint(std::move(endpoint))
-{
-    m_retry.setSingleShot(true);
-    m_deadline.setSingleShot(true);
-    m_readMore.setSingleShot(true);
-    m_readMore.setInterval(0);
-    connect(&m_retry, &QTimer::timeout, this, &RadioTracker::connectNow);
-    connect(&m_readMore, &QTimer::timeout, this, &RadioTracker::readLines);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
+    , m_budget(budget)
+    , m_retry(timers, [this] { connectNow(); })
+    , m_deadline(timers, [this] {
         fail(m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? QStringLiteral("the radio did not answer")
                                                                               : QStringLiteral("no connection within 5 seconds"));
-    });
+    })
+{
+    m_readMore.setSingleShot(true);
+    m_readMore.setInterval(0);
+    connect(&m_readMore, &QTimer::timeout, this, &RadioTracker::readLines);
     connect(&keepAlive, &KeepAliveClock::ping, this, &RadioTracker::ping);
     connect(&keepAlive, &KeepAliveClock::check, this, &RadioTracker::checkAnswered);
 }
@@ -42,6 +42,7 @@ RadioTracker::~RadioTracker()
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort(); // nothing to wait for when the relay stops
+        m_budget.giveBack();
     }
 }
 
@@ -53,6 +54,8 @@ void RadioTracker::start()
 void RadioTracker::connectNow()
 {
     m_conversation = ApiConversation();
+    if (!m_budget.take())
+        return fail(m_budget.shortage());
     m_socket = std::make_unique<QTcpSocket>();
     QTcpSocket *socket = m_socket.get();
     socket->setReadBufferSize(kReadBufferBytes);
@@ -60,6 +63,8 @@ void RadioTracker::connectNow()
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] {
         if (socket->error() == QAbstractSocket::RemoteHostClosedError)
             fail(QStringLiteral("the radio closed the connection"));
+        else if (socket->error() == QAbstractSocket::SocketResourceError)
+            fail(m_budget.shortage());
         else
             fail(socket->errorString());
     });
@@ -126,6 +131,7 @@ void RadioTracker::fail(const QString &reason)
         QTcpSocket *socket = m_socket.release();
         socket->setParent(this);
         socket->deleteLater();
+        m_budget.giveBack(); // abort() closed its descriptor
     }
     const bool newError = reason != m_lastError;
     m_lastError = reason;

@@ -2,7 +2,9 @@
 
 #include "ApiConversation.h"
 #include "Backoff.h"
+#include "DescriptorBudget.h"
 #include "KeepAliveClock.h"
+#include "TimerQueue.h"
 #include "daemon/RadioAddress.h"
 
 #include <QObject>
@@ -21,7 +23,9 @@ class RadioTracker : public QObject {
 public:
     enum class State { Connecting, Answering, Unreachable };
 
-    RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, QObject *parent = nullptr);
+    // A connection takes one of `budget`'s slots while it is open; retries and deadlines run on `timers`.
+    RadioTracker(agent::RadioEndpoint endpoint, const KeepAliveClock &keepAlive, DescriptorBudget &budget, TimerQueue &timers,
+        QObject *parent = nullptr);
     ~RadioTracker() override;
 
     void start();
@@ -45,11 +49,12 @@ private:
     void setState(State state);
 
     agent::RadioEndpoint m_endpoint;
+    DescriptorBudget &m_budget;
     std::unique_ptr<QTcpSocket> m_socket;
     ApiConversation m_conversation;
     Backoff m_backoff;
-    QTimer m_retry;
-    QTimer m_deadline;
+    QueuedTimer m_retry;
+    QueuedTimer m_deadline;
     QTimer m_readMore;
     bool m_heardSincePing = true;
     State m_state = State::Connecting;

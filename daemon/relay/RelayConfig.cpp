@@ -2,7 +2,7 @@
 
 #include "core/Document.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace relay {
 
@@ -23,14 +23,49 @@ QString describe(const document::Problem &problem)
     return QStringLiteral("it is not a usable document");
 }
 
+size_t hashOf(const platform::JsonValue &value, size_t seed);
+
+size_t hashOf(const platform::JsonObject &object, size_t seed)
+{
+    for (auto member = object.cbegin(); member != object.cend(); ++member)
+        seed = hashOf(member.value(), qHash(member.key(), seed));
+    return seed;
+}
+
+// Consistent with JsonValue's equality: numbers by their text.
+size_t hashOf(const platform::JsonValue &value, size_t seed)
+{
+    using Type = platform::JsonValue::Type;
+    seed = qHash(int(value.type()), seed);
+    switch (value.type()) {
+    case Type::Undefined:
+    case Type::Null:
+        return seed;
+    case Type::Bool:
+        return qHash(value.toBool(), seed);
+    case Type::Number:
+        return qHash(value.numberText(), seed);
+    case Type::String:
+        return qHash(value.toString(), seed);
+    case Type::Array:
+        for (const platform::JsonValue &item : value.toArray())
+            seed = hashOf(item, seed);
+        return seed;
+    case Type::Object:
+        return hashOf(value.toObject(), seed);
+    }
+    return seed;
+}
+
 } // namespace
 
-int broadcastInterval(const platform::JsonObject &document)
+BroadcastInterval broadcastInterval(const platform::JsonObject &document)
 {
     const std::optional<qint64> ms = document.value(document::key::broadcastIntervalMs).toInteger();
-    if (!ms || *ms < 1 || *ms > std::numeric_limits<int>::max())
-        return document::defaultBroadcastIntervalMs;
-    return static_cast<int>(*ms);
+    if (!ms || *ms < 1)
+        return { document::defaultBroadcastIntervalMs, std::nullopt };
+    const qint64 kept = std::clamp<qint64>(*ms, kShortestIntervalMs, kLongestIntervalMs);
+    return { static_cast<int>(kept), kept == *ms ? std::nullopt : ms };
 }
 
 std::variant<RelayConfig, QString> readRelayConfig(const QByteArray &text)
@@ -43,11 +78,14 @@ std::variant<RelayConfig, QString> readRelayConfig(const QByteArray &text)
         return describe(*problem);
 
     RelayConfig config;
-    config.broadcastIntervalMs = broadcastInterval(value.toObject());
+    const BroadcastInterval interval = broadcastInterval(value.toObject());
+    config.broadcastIntervalMs = interval.ms;
+    config.writtenIntervalMs = interval.written;
     const QList<platform::JsonObject> entries = document::usableRadios(value).value_or(QList<platform::JsonObject>());
     for (const platform::JsonObject &entry : entries) {
         RelayRadio radio;
         radio.entry = entry;
+        radio.entryHash = hashOf(entry, 0);
         radio.address = document::textMember(entry, document::key::ipAddress).value_or(QString());
         radio.endpoint = agent::parseRadioEndpoint(radio.address);
         radio.enabled = document::isEnabled(entry);

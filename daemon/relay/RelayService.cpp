@@ -2,6 +2,8 @@
 
 #include "Log.h"
 
+#include <unordered_map>
+
 namespace relay {
 
 namespace {
@@ -14,6 +16,17 @@ const QString kNotAnnounced = QStringLiteral("not announced");
 // Radios are pinged this often, and must answer within the second figure.
 constexpr std::chrono::milliseconds kKeepAlivePeriod { 5000 };
 constexpr std::chrono::milliseconds kAnswerWithin { 2000 };
+// Where nothing tells of interface changes, the list is read again this often.
+constexpr std::chrono::milliseconds kInterfacesMaxAge { 10000 };
+// Thousands of radios taken up at once connect, and close, this many per event-loop
+// turn, so that neither the take-up nor any turn holds up the others' announcements.
+constexpr size_t kSettleBatch = 200;
+// A radio whose values keep changing must not keep the disk busy: the status file
+// is written at most once a second. A change of state goes out at once, or within
+// the second figure of the last write, so that a thousand radios failing one after
+// another do not write a thousand files either.
+constexpr qint64 kStatusWriteGapMs = 1000;
+constexpr qint64 kStateWriteGapMs = 100;
 
 quintptr idOf(const void *radio)
 {
@@ -26,19 +39,31 @@ QByteArray payloadOf(const RadioTracker &tracker)
     return encodePayload(announcementFields(tracker.live(), tracker.endpoint().host.toString(), tracker.endpoint().port));
 }
 
+quint64 endpointKey(const agent::RadioEndpoint &endpoint)
+{
+    return quint64(endpoint.host.toIPv4Address()) << 16 | endpoint.port;
+}
+
 } // namespace
 
 RelayService::RelayService(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
-    , m_announcer(m_options.targets, m_options.discoveryPort)
+    , m_budget(m_options.connections)
+    , m_targets(m_options.interfaces)
+    , m_announcer([this] { return m_targets.targets(); }, m_options.discoveryPort)
     , m_watcher(m_options.configPath)
     , m_publisher(m_options.statusPath)
     , m_keepAlive(kKeepAlivePeriod, kAnswerWithin)
 {
     m_publishSoon.setSingleShot(true);
-    m_publishSoon.setInterval(0);
     connect(&m_publishSoon, &QTimer::timeout, this, &RelayService::publish);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(0);
+    connect(&m_settle, &QTimer::timeout, this, &RelayService::settleBatch);
+    if (!m_interfaces.isWatching())
+        m_targets.setMaxAge(kInterfacesMaxAge);
+    connect(&m_interfaces, &InterfaceMonitor::changed, this, [this] { m_targets.invalidate(); });
 
     connect(&m_watcher, &ConfigWatcher::changed, this, &RelayService::takeUp);
     connect(&m_watcher, &ConfigWatcher::refused, this, &RelayService::refuse);
@@ -46,8 +71,9 @@ RelayService::RelayService(Options options, QObject *parent)
     connect(&m_announcer, &Announcer::failureChanged, this, [this](quintptr id) {
         Radio &radio = *reinterpret_cast<Radio *>(id);
         showSending(radio);
-        schedulePublish();
+        schedulePublish(true);
     });
+    connect(&m_watcher, &ConfigWatcher::missing, this, &RelayService::lose);
 }
 
 RelayService::~RelayService() = default;
@@ -58,6 +84,12 @@ void RelayService::start()
     m_watcher.start();
 }
 
+void RelayService::readConfigurationAgain()
+{
+    logLine(QStringLiteral("SIGHUP: reading the configuration again"));
+    m_watcher.readAgain();
+}
+
 void RelayService::refuse(const QString &reason)
 {
     logLine(QStringLiteral("configuration refused (%1); %2")
@@ -65,48 +97,111 @@ void RelayService::refuse(const QString &reason)
                     m_haveConfig ? QStringLiteral("keeping the last good one") : QStringLiteral("no radios until it is mended")));
 }
 
+void RelayService::lose(const QString &reason)
+{
+    logLine(QStringLiteral("configuration missing (%1); no radios until it is back").arg(reason));
+    apply(RelayConfig {});
+    m_haveConfig = false;
+    schedulePublish(true);
+}
+
 void RelayService::takeUp(const RelayConfig &config)
 {
-    m_announcer.setInterval(config.broadcastIntervalMs);
-
-    // An entry that did not change keeps its tracker and so its connection.
-    std::vector<std::unique_ptr<Radio>> previous = std::move(m_radios);
-    m_radios.clear();
-    int enabled = 0;
-    std::vector<Radio *> fresh;
-    for (const RelayRadio &radio : config.radios) {
-        enabled += radio.enabled ? 1 : 0;
-        const auto same = std::find_if(previous.begin(), previous.end(),
-            [&](const std::unique_ptr<Radio> &old) { return old && old->config.entry == radio.entry; });
-        if (same != previous.end()) {
-            m_radios.push_back(std::move(*same));
-        } else {
-            m_radios.push_back(makeRadio(radio));
-            fresh.push_back(m_radios.back().get());
-        }
-    }
-    for (const std::unique_ptr<Radio> &gone : previous)
-        if (gone) {
-            m_announcer.withdraw(idOf(gone.get()));
-            logLine(QStringLiteral("%1: no longer configured").arg(describe(*gone)));
-        }
-    previous.clear();
-
+    if (config.writtenIntervalMs)
+        logLine(QStringLiteral("\"broadcastIntervalMs\" %1 is out of range (%2 to %3 ms); broadcasting every %4 ms")
+                    .arg(*config.writtenIntervalMs)
+                    .arg(kShortestIntervalMs)
+                    .arg(kLongestIntervalMs)
+                    .arg(config.broadcastIntervalMs));
+    const int enabled = apply(config);
     m_haveConfig = true;
     logLine(
         QStringLiteral("configuration taken up: %1 of %2 enabled, broadcast every %3 ms")
             .arg(enabled)
             .arg(config.radios.size() == 1 ? QStringLiteral("1 radio") : QStringLiteral("%1 radios").arg(config.radios.size()))
             .arg(config.broadcastIntervalMs));
-    for (Radio *radio : fresh) {
-        if (!radio->tracker) {
-            setState(*radio, radio->state);
+    schedulePublish(true);
+}
+
+int RelayService::apply(const RelayConfig &config)
+{
+    m_announcer.setInterval(config.broadcastIntervalMs);
+
+    // An entry that did not change keeps its tracker and so its connection; found by its hash.
+    std::vector<std::unique_ptr<Radio>> previous = std::move(m_radios);
+    m_radios.clear();
+    m_radios.reserve(size_t(config.radios.size()));
+    std::unordered_multimap<size_t, size_t> previousByHash;
+    previousByHash.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i)
+        if (!previous[i]->sameAs) // a duplicate has no connection to keep
+            previousByHash.emplace(previous[i]->config.entryHash, i);
+    const auto takePrevious = [&](const RelayRadio &radio) -> std::unique_ptr<Radio> {
+        auto [first, last] = previousByHash.equal_range(radio.entryHash);
+        for (auto candidate = first; candidate != last; ++candidate) {
+            std::unique_ptr<Radio> &old = previous[candidate->second];
+            if (old->config.entry == radio.entry) {
+                previousByHash.erase(candidate);
+                return std::move(old);
+            }
+        }
+        return nullptr;
+    };
+
+    int enabled = 0;
+    std::vector<Radio *> fresh;
+    std::unordered_map<quint64, const Radio *> byEndpoint; // who speaks for each address and port
+    for (const RelayRadio &radio : config.radios) {
+        enabled += radio.enabled ? 1 : 0;
+        const bool connects = radio.enabled && radio.endpoint;
+        const Radio *primary = nullptr;
+        if (connects)
+            if (const auto known = byEndpoint.find(endpointKey(*radio.endpoint)); known != byEndpoint.end())
+                primary = known->second;
+        if (primary) {
+            auto duplicate = std::make_unique<Radio>();
+            duplicate->config = radio;
+            duplicate->sameAs = primary;
+            logLine(QStringLiteral("%1: the same address and port as %2; one connection and one announcement for both")
+                        .arg(describe(*duplicate), describe(*primary)));
+            m_radios.push_back(std::move(duplicate));
+            continue;
+        }
+        if (std::unique_ptr<Radio> kept = takePrevious(radio)) {
+            m_radios.push_back(std::move(kept));
         } else {
-            radio->since = QDateTime::currentDateTimeUtc();
-            radio->tracker->start();
+            m_radios.push_back(makeRadio(radio));
+            fresh.push_back(m_radios.back().get());
+        }
+        if (connects)
+            byEndpoint.emplace(endpointKey(*radio.endpoint), m_radios.back().get());
+    }
+    for (std::unique_ptr<Radio> &gone : previous) {
+        if (!gone)
+            continue;
+        if (!gone->sameAs) {
+            m_announcer.withdraw(idOf(gone.get()));
+            logLine(QStringLiteral("%1: no longer configured").arg(describe(*gone)));
+        }
+        if (gone->tracker && !gone->waitingToStart) {
+            gone->tracker->disconnect(this); // whatever it still says is nobody's business
+            m_retired.push_back(std::move(gone));
         }
     }
-    schedulePublish();
+    previous.clear();
+
+    for (Radio *radio : fresh) {
+        if (!radio->tracker) {
+            setState(*radio, radio->state, radio->lastError);
+        } else {
+            radio->since = QDateTime::currentDateTimeUtc();
+            radio->waitingToStart = true;
+            m_toStart.emplace_back(radio->tracker.get(), radio);
+        }
+    }
+    if (settling())
+        settleBatch(); // the first batch at once: a handful of radios need no second turn
+    return enabled;
 }
 
 std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &config)
@@ -127,7 +222,7 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
                     .arg(describe(*radio))
                     .arg(config.endpoint->port)
                     .arg(agent::radioApiPort));
-    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive);
+    radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive, m_budget, m_timers);
     follow(*radio);
     return radio;
 }
@@ -137,7 +232,6 @@ void RelayService::follow(Radio &radio)
     RadioTracker *tracker = radio.tracker.get();
     Radio *slot = &radio;
     connect(tracker, &RadioTracker::stateChanged, this, [this, slot, tracker] {
-        slot->lastError = tracker->lastError();
         if (tracker->state() == RadioTracker::State::Answering) {
             slot->liveName = tracker->live().name();
             slot->liveSerial = tracker->live().serialNumber();
@@ -145,40 +239,38 @@ void RelayService::follow(Radio &radio)
             showSending(*slot);
         } else {
             m_announcer.withdraw(idOf(slot));
-            setState(*slot, kUnreachable);
+            setState(*slot, kUnreachable, tracker->lastError());
         }
-        schedulePublish();
+        schedulePublish(true);
     });
     connect(tracker, &RadioTracker::liveChanged, this, [this, slot, tracker] {
         slot->liveName = tracker->live().name();
         slot->liveSerial = tracker->live().serialNumber();
         m_announcer.announce(idOf(slot), payloadOf(*tracker));
-        schedulePublish();
+        schedulePublish(false);
     });
 }
 
 void RelayService::showSending(Radio &radio)
 {
     const QString failure = m_announcer.failure(idOf(&radio));
-    const bool newReason = failure != radio.lastError;
-    if (failure.isEmpty() && radio.state == kNotAnnounced)
-        radio.lastError.clear(); // the error was the sending's, and it is mended
-    else if (!failure.isEmpty())
-        radio.lastError = failure;
-    const QString state = failure.isEmpty() ? kAnnounced : kNotAnnounced;
-    if (state == radio.state && radio.settled && state == kNotAnnounced && newReason)
-        logLine(QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError));
-    setState(radio, state);
+    setState(radio, failure.isEmpty() ? kAnnounced : kNotAnnounced, failure);
 }
 
-void RelayService::setState(Radio &radio, const QString &state)
+void RelayService::setState(Radio &radio, const QString &state, const QString &error)
 {
-    // A new radio's first outcome is logged even when it matches the state it started in.
-    if (state == radio.state && radio.settled)
+    // A new radio's first outcome is logged even when it matches the state it started in,
+    // and every new reason a radio is not announced.
+    const bool newState = state != radio.state || !radio.settled;
+    const bool newReason = (state == kUnreachable || state == kNotAnnounced) && error != radio.lastError;
+    radio.lastError = error;
+    if (!newState && !newReason)
         return;
     radio.settled = true;
-    radio.state = state;
-    radio.since = QDateTime::currentDateTimeUtc();
+    if (newState) {
+        radio.state = state;
+        radio.since = QDateTime::currentDateTimeUtc();
+    }
     logLine(state == kUnreachable || state == kNotAnnounced
             ? QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError)
             : QStringLiteral("%1: %2").arg(describe(radio), state));
@@ -197,26 +289,46 @@ QString RelayService::describe(const Radio &radio) const
                            : QStringLiteral("radio %1 (%2)").arg(address, known.join(QStringLiteral(", ")));
 }
 
-void RelayService::schedulePublish()
+void RelayService::settleBatch()
 {
-    if (!m_publishSoon.isActive())
-        m_publishSoon.start();
+    for (size_t started = 0; started < kSettleBatch && !m_toStart.empty(); m_toStart.pop_front())
+        if (const auto &[tracker, radio] = m_toStart.front(); tracker) {
+            radio->waitingToStart = false;
+            tracker->start();
+            ++started;
+        }
+    const size_t closing = std::min(kSettleBatch, m_retired.size());
+    m_retired.erase(m_retired.end() - std::ptrdiff_t(closing), m_retired.end());
+    if (settling())
+        m_settle.start();
+}
+
+void RelayService::schedulePublish(bool stateChanged)
+{
+    // While a take-up's radios are still connecting, the many outcomes are gathered a second at a time.
+    const qint64 gap = stateChanged && !settling() ? kStateWriteGapMs : kStatusWriteGapMs;
+    const qint64 wait = m_sinceWrite.isValid() ? std::max<qint64>(0, gap - m_sinceWrite.elapsed()) : 0;
+    if (!m_publishSoon.isActive() || m_publishSoon.remainingTime() > wait)
+        m_publishSoon.start(int(wait));
 }
 
 void RelayService::publish()
 {
     QList<RadioReport> reports;
-    for (const std::unique_ptr<Radio> &radio : m_radios) {
+    reports.reserve(qsizetype(m_radios.size()));
+    for (const std::unique_ptr<Radio> &entry : m_radios) {
+        const Radio &radio = entry->sameAs ? *entry->sameAs : *entry; // a duplicate shows what its twin does
         reports.append(RadioReport {
-            radio->config.address,
-            radio->liveSerial.isEmpty() ? radio->config.serialNumber : radio->liveSerial,
-            radio->liveName.isEmpty() ? radio->config.name : radio->liveName,
-            radio->state,
-            radio->since,
-            radio->lastError,
+            entry->config.address,
+            radio.liveSerial.isEmpty() ? entry->config.serialNumber : radio.liveSerial,
+            radio.liveName.isEmpty() ? entry->config.name : radio.liveName,
+            radio.state,
+            radio.since,
+            radio.lastError,
         });
     }
-    m_publisher.publish(reports);
+    if (m_publisher.publish(reports))
+        m_sinceWrite.start();
 }
 
 } // namespace relay

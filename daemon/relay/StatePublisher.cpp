@@ -29,6 +29,7 @@ bool StatePublisher::publish(const QList<RadioReport> &radios)
         return false;
     if (const auto error = platform::writeFileAtomically(m_path, document)) {
         logLine(QStringLiteral("cannot write %1: %2").arg(m_path, error->description));
+        m_written.clear(); // written again in full once it can be, even with the same content
         return false;
     }
     m_written = document;

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -21,6 +23,10 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <set>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +112,112 @@ qint64 medianGapMs(const QList<Received> &packets)
     return gaps.isEmpty() ? -1 : gaps[gaps.size() / 2];
 }
 
+// The API connections a simulator reports ("disconnected" lines aside).
+qsizetype connectionsIn(const QByteArray &out)
+{
+    const QByteArrayList lines = out.split('\n');
+    return std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("connected "); });
+}
+
+// Resident memory of a process, in KiB.
+qint64 residentKb(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The distinct serial numbers among the packets received.
+std::set<QString> serialsIn(const QList<Received> &packets)
+{
+    std::set<QString> serials;
+    for (const Received &received : packets)
+        if (const auto packet = decodePacket(received.bytes))
+            serials.insert(packet->values.value(QStringLiteral("serial")));
+    return serials;
+}
+
+// Counts the renames onto one file name in a folder, as the atomic writer makes them.
+class RenameCounter {
+public:
+    RenameCounter(const QString &folder, QByteArray name)
+        : m_name(std::move(name))
+        , m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
+    }
+    ~RenameCounter() { ::close(m_fd); }
+    int count() const { return m_count; }
+
+private:
+    void readEvents()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0 && QByteArray(event->name) == m_name)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+    }
+
+    QByteArray m_name;
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_count = 0;
+};
+
+// A radio that renames itself without pause, as one stuck in a loop would.
+class RenamingRadio : public QObject {
+public:
+    bool listen(const QHostAddress &address) { return m_server.listen(address, 4992); }
+
+    RenamingRadio()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            m_client = m_server.nextPendingConnection();
+            m_client->write("V1.4.0.0\nH0000ABCD\n");
+            QObject::connect(m_client, &QTcpSocket::readyRead, this, [this] { answer(); });
+        });
+        m_renames.setInterval(2);
+        QObject::connect(&m_renames, &QTimer::timeout, this, [this] {
+            if (m_client)
+                m_client->write("S0000ABCD|radio nickname=Name" + QByteArray::number(++m_count) + "\n");
+        });
+    }
+    void startRenaming() { m_renames.start(); }
+    void stopRenaming() { m_renames.stop(); }
+    int renames() const { return m_count; }
+
+private:
+    void answer()
+    {
+        while (m_client->canReadLine()) {
+            const QByteArray line = m_client->readLine().trimmed();
+            const QByteArray sequence = line.mid(1, line.indexOf('|') - 1);
+            const QByteArray command = line.mid(line.indexOf('|') + 1);
+            QByteArray reply = "R" + sequence + "|0|";
+            if (command == "info")
+                reply += R"(model="FLEX-6600",chassis_serial="4444-D",name="Name0",callsign="N0CALL")";
+            else if (command == "version")
+                reply += "SmartSDR-MB=3.3.32.8203";
+            m_client->write(reply + "\n");
+        }
+    }
+
+    QTcpServer m_server;
+    QTcpSocket *m_client = nullptr;
+    QTimer m_renames;
+    int m_count = 0;
+};
+
 } // namespace
 
 class RelayNetworkTest : public QObject {
@@ -128,6 +240,21 @@ private slots:
     void announcesGuiClientsAsAMultiClientRadioDoes();
     void announcesAnotherPortAndWarnsOnce();
     void simulatorEndsCleanlyWhileSubscribersAreConnected();
+    void followsAFolderThatIsRemovedAndMadeAgain();
+    void refusesWhatIsNotAConfigurationFile_data();
+    void refusesWhatIsNotAConfigurationFile();
+    void keepsTheIntervalInRange_data();
+    void keepsTheIntervalInRange();
+    void takesUpAChangeWhileRewritesKeepComing();
+    void hangUpReadsTheConfigurationAgain();
+    void removesItsOwnStaleTemporariesAtStart();
+    void logsEachNewReasonAndClearsItOnAnswer();
+    void connectsOncePerAddress();
+    void runsOncePerConfiguration();
+    void writesTheStatusAtMostOncePerSecond();
+    void raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data();
+    void raisesTheOpenFileLimitAndReportsRadiosBeyondIt();
+    void followsAddressesAddedToTheNetwork();
 
 private:
     bool listenIn(const QString &role, DiscoveryListener &listener);
@@ -135,7 +262,8 @@ private:
         const QString &address, const QString &serial, const QString &name, const QStringList &options = {}, quint16 port = 4992);
     // A GUI client on the user's network, as SmartSDR connects: program, station, then "client gui".
     std::unique_ptr<QTcpSocket> connectGuiClient(const QString &address, const QByteArray &station);
-    void startService(const QByteArray &config);
+    void startService(const QByteArray &config, const QStringList &wrapper = {});
+    std::unique_ptr<Child> startAnotherService(const QStringList &wrapper = {});
     bool stopService(int signal, qint64 *elapsedMs);
 
     std::unique_ptr<NetLab> m_lab;
@@ -237,12 +365,20 @@ std::unique_ptr<QTcpSocket> RelayNetworkTest::connectGuiClient(const QString &ad
     return client;
 }
 
-void RelayNetworkTest::startService(const QByteArray &config)
+void RelayNetworkTest::startService(const QByteArray &config, const QStringList &wrapper)
 {
     QVERIFY(replaceFile(m_config, config));
-    m_service = std::make_unique<Child>();
-    m_service->start(m_lab->execPrefix(kHost) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", m_config });
+    m_service = startAnotherService(wrapper);
     QVERIFY(m_service->process().waitForStarted(kLong));
+}
+
+// `wrapper` comes between entering the namespace and the service, as prlimit does.
+std::unique_ptr<Child> RelayNetworkTest::startAnotherService(const QStringList &wrapper)
+{
+    auto service = std::make_unique<Child>();
+    service->start(
+        m_lab->execPrefix(kHost) + wrapper + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", m_config });
+    return service;
 }
 
 bool RelayNetworkTest::stopService(int signal, qint64 *elapsedMs)
@@ -262,7 +398,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QVERIFY(listenIn(kRadio, radioSide));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shack Radio"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Spare"));
-    startService(document(400, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false) }));
 
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     // A client program on the service's own host listens on 4992 without address reuse.
@@ -298,7 +434,7 @@ void RelayNetworkTest::announcesEnabledRadiosToTheUsersNetworkOnly()
     QCOMPARE(last.values.value("ip"), QStringLiteral("10.77.2.2"));
     QCOMPARE(last.values.value("port"), QStringLiteral("4992"));
     QCOMPARE(last.values.value("status"), QStringLiteral("Available"));
-    QVERIFY2(qAbs(medianGapMs(packets) - 400) <= 40, qPrintable(QString::number(medianGapMs(packets))));
+    QVERIFY2(qAbs(medianGapMs(packets) - 500) <= 40, qPrintable(QString::number(medianGapMs(packets))));
 
     QVERIFY(user.forSerial(kSerialB).isEmpty());
     QVERIFY(!b->out().contains("connected")); // a disabled radio is never contacted
@@ -341,7 +477,7 @@ void RelayNetworkTest::withdrawsARadioThatStopsAnsweringAndAnnouncesItAgain()
     const auto c = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Stays"));
     // Accepts the connection and never says a word, as a half-open VPN can.
     const auto mute = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Mute"), { "--mode", "silent" });
-    startService(document(300,
+    startService(document(500,
         { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.4"), true),
             radio(QStringLiteral("10.77.2.3"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2 && user.forSerial(kSerialC).size() >= 2, kLong);
@@ -374,11 +510,11 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Unchanged"));
     const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Switched On"));
     const QJsonObject radioA = radio(QStringLiteral("10.77.2.2"), true);
-    startService(document(300, { radioA, radio(QStringLiteral("10.77.2.3"), false) }));
+    startService(document(500, { radioA, radio(QStringLiteral("10.77.2.3"), false) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     QVERIFY(user.forSerial(kSerialB).isEmpty());
 
-    QVERIFY(replaceFile(m_config, document(300, { radioA, radio(QStringLiteral("10.77.2.3"), true) })));
+    QVERIFY(replaceFile(m_config, document(500, { radioA, radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= 2, kLong);
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1); // the unchanged radio kept its one connection
     QVERIFY(!a->out().contains("disconnected"));
@@ -402,7 +538,7 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
 
     // Leaving a radio out ends its connection and its announcements.
     QVERIFY(replaceFile(
-        m_config, document(300, { radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true) })));
+        m_config, document(500, { radio(QStringLiteral("10.77.2.2"), false), radio(QStringLiteral("10.77.2.3"), true) })));
     QTRY_VERIFY_WITH_TIMEOUT(a->out().contains("disconnected"), kLong);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
     const qsizetype seenA = user.forSerial(kSerialA).size(), seenB = user.forSerial(kSerialB).size();
@@ -434,14 +570,14 @@ void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
         stream.start(20);
     };
     QVERIFY(flooding.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
-    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), true) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(next > 20000 && !user.forSerial(kSerialA).isEmpty() && !user.forSerial(kSerialB).isEmpty(), kLong);
 
     // While the stream runs, the healthy radio keeps its interval.
     const qsizetype seen = user.forSerial(kSerialB).size();
-    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 10000);
     const QList<Received> healthyPackets = user.forSerial(kSerialB).mid(seen);
-    QVERIFY2(qAbs(medianGapMs(healthyPackets) - 300) <= 60, qPrintable(QString::number(medianGapMs(healthyPackets))));
+    QVERIFY2(qAbs(medianGapMs(healthyPackets) - 500) <= 60, qPrintable(QString::number(medianGapMs(healthyPackets))));
     QCOMPARE(reported(m_status, "10.77.2.3"), QStringLiteral("announced"));
     QCOMPARE(reported(m_status, "10.77.2.2"), QStringLiteral("announced"));
 
@@ -453,6 +589,73 @@ void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
     const qsizetype listed = packet.values.value("gui_client_handles").split(u',', Qt::SkipEmptyParts).size();
     QVERIFY2(listed >= 1 && listed <= 8, qPrintable(QString::number(listed)));
 
+    qint64 elapsed = 0;
+    QVERIFY(stopService(SIGTERM, &elapsed));
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+void RelayNetworkTest::followsAFolderThatIsRemovedAndMadeAgain()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Before"));
+    const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("After"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+
+    QVERIFY(QDir(m_folder->path()).removeRecursively());
+    // A missing configuration is no reason to go on announcing the radios it named.
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->err().contains("configuration missing"), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(a->out().contains("disconnected"), kLong);
+    const qsizetype seenA = user.forSerial(kSerialA).size();
+
+    QVERIFY(QDir().mkpath(m_folder->path()));
+    QVERIFY(replaceFile(m_config, document(500, { radio(QStringLiteral("10.77.2.3"), true) })));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= 3, kLong);
+    QCOMPARE(user.forSerial(kSerialA).size(), seenA);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.3"), QStringLiteral("announced"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.2"), QString());
+}
+
+// A FIFO would block the read, a device never ends, a sparse file is mostly nothing:
+// each is refused before it is read, and the radios go on as before.
+void RelayNetworkTest::refusesWhatIsNotAConfigurationFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("FIFO") << "fifo" << QByteArray("is not a regular file");
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray("is not a regular file");
+    QTest::newRow("5 GB sparse file") << "sparse" << QByteArray("is larger than 4 MiB");
+}
+
+void RelayNetworkTest::refusesWhatIsNotAConfigurationFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Stays"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+
+    const QString made = m_folder->filePath(QStringLiteral("made"));
+    const QByteArray madeName = QFile::encodeName(made);
+    if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(madeName.constData(), 0600), 0);
+    } else if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), made));
+    } else {
+        QFile file(made);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(5LL * 1000 * 1000 * 1000));
+    }
+    QCOMPARE(::rename(madeName.constData(), QFile::encodeName(m_config).constData()), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_service->err().contains("configuration refused (" + QFile::encodeName(m_config) + ' ' + reason), 10000);
+    const qsizetype seen = user.forSerial(kSerialA).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= seen + 3, kLong);
+    QVERIFY2(medianGapMs(user.forSerial(kSerialA).mid(seen - 1)) <= 550, "the refusal held up the broadcasts");
+    const qint64 resident = residentKb(m_service->process().processId());
+    QVERIFY2(resident > 0 && resident < 64 * 1024, qPrintable(QString::number(resident)));
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
@@ -480,7 +683,7 @@ void RelayNetworkTest::boundsEveryValueAndTheDatagram()
             socket.write(FakeRadio::clientLines(i, 1, longText));
     };
     QVERIFY(outsize.listen(*m_lab, kRadio, QStringLiteral("10.77.2.2")));
-    startService(document(300, { radio(QStringLiteral("10.77.2.2"), true) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
 
     // Sent, whole, within a VPN's MTU, with every field a client needs.
     const auto withClients = [&] {
@@ -651,6 +854,246 @@ void RelayNetworkTest::simulatorEndsCleanlyWhileSubscribersAreConnected()
     QVERIFY(sim.process().waitForFinished(5000));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
+}
+
+void RelayNetworkTest::keepsTheIntervalInRange_data()
+{
+    QTest::addColumn<qint64>("written");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("a flood") << qint64(1) << 500;
+    QTest::newRow("days of silence") << qint64(1000000000) << 10000;
+}
+
+void RelayNetworkTest::keepsTheIntervalInRange()
+{
+    QFETCH(qint64, written);
+    QFETCH(int, kept);
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Paced"));
+    const QJsonObject config { { QStringLiteral("broadcastIntervalMs"), written },
+        { QStringLiteral("radios"), QJsonArray { radio(QStringLiteral("10.77.2.2"), true) } } };
+    startService(QJsonDocument(config).toJson());
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 4, 3 * kept + kLong);
+    const qint64 gap = medianGapMs(user.forSerial(kSerialA));
+    QVERIFY2(qAbs(gap - kept) <= kept / 10, qPrintable(QString::number(gap)));
+    QVERIFY(m_service->err().contains(QStringLiteral("\"broadcastIntervalMs\" %1 is out of range").arg(written).toUtf8()));
+    const QByteArray text = [&] {
+        QFile file(m_config);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(text.contains(QByteArray::number(written))); // the file keeps what was written
+}
+
+void RelayNetworkTest::takesUpAChangeWhileRewritesKeepComing()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto b = startSimulator(QStringLiteral("10.77.2.3"), kSerialB, QStringLiteral("Wanted"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.3"), false) }));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.3"), QStringLiteral("disabled"), kLong);
+
+    // A program that rewrites the file every 10 ms, without end.
+    const QByteArray wanted = document(500, { radio(QStringLiteral("10.77.2.3"), true) });
+    QTimer rewrites;
+    int rewritten = 0;
+    QObject::connect(&rewrites, &QTimer::timeout, [&] { rewritten += replaceFile(m_config, wanted) ? 1 : 0; });
+    rewrites.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialB).isEmpty(), 10000);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(rewrites.isActive() && rewritten > 10);
+}
+
+void RelayNetworkTest::hangUpReadsTheConfigurationAgain()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Steady"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+    const qsizetype takenUp = m_service->err().count("configuration taken up");
+
+    m_service->signal(SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->err().count("configuration taken up") > takenUp, kLong);
+    QVERIFY(m_service->err().contains("SIGHUP: reading the configuration again"));
+    const qsizetype seen = user.forSerial(kSerialA).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= seen + 2, kLong);
+    QCOMPARE(m_service->process().state(), QProcess::Running);
+    QCOMPARE(a->out().count("connected 10.77.2.1"), 1); // nothing changed, so nothing was reconnected
+    qint64 elapsed = 0;
+    QVERIFY(stopService(SIGTERM, &elapsed));
+}
+
+void RelayNetworkTest::removesItsOwnStaleTemporariesAtStart()
+{
+    const QStringList names { ".service-status.json.tmp-0badc0de", ".config.json.tmp-12345678", "notes.tmp-0badc0de" };
+    for (const QString &name : names) {
+        QFile file(m_folder->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{") == 1);
+    }
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), false) }));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("disabled"), kLong);
+    QVERIFY(!QFile::exists(m_folder->filePath(names[0])));
+    // Only the status file's are the service's own: the import job keeps its own.
+    QVERIFY(QFile::exists(m_folder->filePath(names[1])));
+    QVERIFY(QFile::exists(m_folder->filePath(names[2])));
+}
+
+void RelayNetworkTest::logsEachNewReasonAndClearsItOnAnswer()
+{
+    // Nothing listens at first: the connection is refused.
+    startService(document(500, { radio(QStringLiteral("10.77.2.4"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->err().contains("radio 10.77.2.4: unreachable: Connection refused"), kLong);
+
+    auto mute = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Mute"), { "--mode", "silent" });
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->err().contains("radio 10.77.2.4: unreachable: the radio did not answer"), kLong);
+    QCOMPARE(m_service->err().count("unreachable: the radio did not answer"), 1); // each reason once
+    // The file follows the log line within the state's write gap.
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "lastError"), QStringLiteral("the radio did not answer"), kLong);
+
+    mute.reset();
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto c = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Speaks"));
+    QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialC).isEmpty(), 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4"), QStringLiteral("announced"), kLong);
+    QCOMPARE(reported(m_status, "10.77.2.4", "lastError"), QString());
+}
+
+void RelayNetworkTest::connectsOncePerAddress()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Listed Thrice"));
+    QJsonObject named = radio(QStringLiteral("10.77.2.2"), true);
+    named.insert(QStringLiteral("name"), QStringLiteral("Again"));
+    startService(
+        document(500, { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.2:4992"), true), named }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 6, kLong);
+    QCOMPARE(a->out().count("connected 10.77.2.1"), 1);
+    const qint64 gap = medianGapMs(user.forSerial(kSerialA));
+    QVERIFY2(qAbs(gap - 500) <= 50, qPrintable(QString::number(gap)));
+    QCOMPARE(m_service->err().count("the same address and port as radio 10.77.2.2"), 2);
+    for (const QString &address : { QStringLiteral("10.77.2.2"), QStringLiteral("10.77.2.2:4992") })
+        QCOMPARE(reported(m_status, address), QStringLiteral("announced"));
+}
+
+void RelayNetworkTest::runsOncePerConfiguration()
+{
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Once"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
+
+    const auto second = startAnotherService();
+    QVERIFY(second->process().waitForFinished(kLong));
+    QCOMPARE(second->process().exitCode(), 1);
+    QVERIFY(second->err().contains("another TarnwickPro service is running for " + QFile::encodeName(m_config)));
+    QCOMPARE(a->out().count("connected 10.77.2.1"), 1);
+
+    // A restart that starts the new service before the old one is gone: the new one waits for it.
+    const auto successor = startAnotherService();
+    QTRY_VERIFY_WITH_TIMEOUT(successor->err().contains("waiting for the service already running"), kLong);
+    qint64 elapsed = 0;
+    QVERIFY(stopService(SIGTERM, &elapsed));
+    QTRY_VERIFY_WITH_TIMEOUT(successor->err().contains("configuration taken up"), kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(connectionsIn(a->out()), 2, kLong);
+    QCOMPARE(successor->process().state(), QProcess::Running);
+}
+
+void RelayNetworkTest::writesTheStatusAtMostOncePerSecond()
+{
+    RenamingRadio renaming;
+    bool listening = false;
+    m_lab->inside(kRadio, [&] { listening = renaming.listen(QHostAddress(QStringLiteral("10.77.2.4"))); });
+    QVERIFY(listening);
+    startService(document(500, { radio(QStringLiteral("10.77.2.4"), true) }));
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4"), QStringLiteral("announced"), kLong);
+
+    RenameCounter writes(m_folder->path(), "service-status.json");
+    QElapsedTimer clock;
+    clock.start();
+    renaming.startRenaming();
+    QTRY_VERIFY_WITH_TIMEOUT(renaming.renames() >= 1000 && clock.elapsed() >= 3000, kLong);
+    renaming.stopRenaming();
+    const qint64 seconds = (clock.elapsed() + 999) / 1000;
+    QVERIFY2(writes.count() >= 2 && writes.count() <= seconds + 1, qPrintable(QString::number(writes.count())));
+    // The last name still reaches the file.
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "name"), QStringLiteral("Name%1").arg(renaming.renames()), kLong);
+}
+
+void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<int>("announced");
+    // The service's own needs take 32 of the open files; each radio takes one more.
+    QTest::newRow("soft limit below the hard one") << "--nofile=40:4096" << 40;
+    QTest::newRow("hard limit reached") << "--nofile=56:56" << 24;
+}
+
+void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt()
+{
+    QFETCH(QString, limit);
+    QFETCH(int, announced);
+    constexpr int kRadios = 40;
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    QStringList listens;
+    QJsonArray radios;
+    for (int i = 1; i <= kRadios; ++i) {
+        listens << "--listen" << QStringLiteral("10.77.2.2:%1").arg(5000 + i);
+        radios.append(radio(QStringLiteral("10.77.2.2:%1").arg(5000 + i), true));
+    }
+    auto sim = std::make_unique<Child>();
+    sim->start(m_lab->execPrefix(kRadio) + QStringList { QStringLiteral(TARNWICK_RADIO_SIM_BIN), "--serial", "5555" } + listens);
+    QTRY_COMPARE_WITH_TIMEOUT(sim->out().count("listening on"), kRadios, kLong);
+    startService(document(500, radios), { QStringLiteral("prlimit"), limit, QStringLiteral("--") });
+
+    const auto states = [&](const QString &state) {
+        int count = 0;
+        for (int i = 1; i <= kRadios; ++i)
+            count += reported(m_status, QStringLiteral("10.77.2.2:%1").arg(5000 + i)) == state ? 1 : 0;
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(states(QStringLiteral("announced")), announced, kLong);
+    QTRY_COMPARE_WITH_TIMEOUT(int(serialsIn(user.received()).size()), announced, kLong);
+    int short_ = 0;
+    for (int i = 1; i <= kRadios; ++i)
+        short_ += reported(m_status, QStringLiteral("10.77.2.2:%1").arg(5000 + i), "lastError")
+                      .startsWith(u"no file descriptor left for its connection")
+            ? 1
+            : 0;
+    QCOMPARE(short_, kRadios - announced);
+    // Those announced go on being announced.
+    const qsizetype seen = user.received().size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.received().size() >= seen + 2 * announced, kLong);
+}
+
+void RelayNetworkTest::followsAddressesAddedToTheNetwork()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Everywhere"));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
+
+    QString error;
+    QVERIFY2(m_lab->ip(kUser, { "addr", "add", "10.77.3.2/24", "brd", "+", "dev", "lan" }, &error), qPrintable(error));
+    QVERIFY2(m_lab->ip(kHost, { "addr", "add", "10.77.3.1/24", "brd", "+", "dev", "lan" }, &error), qPrintable(error));
+    const auto toNewNetwork = [&] {
+        const QList<Received> packets = user.forSerial(kSerialA);
+        return std::count_if(packets.begin(), packets.end(),
+            [](const Received &received) { return received.destination == QHostAddress(QStringLiteral("10.77.3.255")); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toNewNetwork() >= 2, 5000);
+
+    QVERIFY2(m_lab->ip(kHost, { "addr", "del", "10.77.3.1/24", "dev", "lan" }, &error), qPrintable(error));
+    const qsizetype before = toNewNetwork();
+    const qsizetype seen = user.forSerial(kSerialA).size();
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= seen + 3, kLong);
+    QVERIFY(toNewNetwork() <= before + 1); // one may have been on its way
+    QVERIFY2(m_lab->ip(kUser, { "addr", "del", "10.77.3.2/24", "dev", "lan" }, &error), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(RelayNetworkTest)

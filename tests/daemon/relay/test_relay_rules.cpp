@@ -3,7 +3,9 @@
 #include "daemon/relay/BroadcastTargets.h"
 #include "daemon/relay/ConfigWatcher.h"
 #include "daemon/relay/DiscoveryPacket.h"
+#include "daemon/relay/InterfaceMonitor.h"
 #include "daemon/relay/RelayConfig.h"
+#include "daemon/relay/TimerQueue.h"
 
 #include <QJsonDocument>
 #include <QtEndian>
@@ -43,7 +45,9 @@ private slots:
     void payloadLeavesOutOptionalFieldsFirst();
     void broadcastTargetsOnlyOnBroadcastLinks_data();
     void broadcastTargetsOnlyOnBroadcastLinks();
+    void targetsListedAgainOnlyWhenToldAndKeptWhenListingFails();
     void backoffGrowsToThirtySecondsAndResets();
+    void queuedTimersFireInOrderOnceEach();
     void interval_data();
     void interval();
     void unusableConfigurations_data();
@@ -184,6 +188,73 @@ void RelayRulesTest::broadcastTargetsOnlyOnBroadcastLinks()
     QCOMPARE(got, targets);
 }
 
+// Each round asks for the targets; the interfaces are listed only after a change was
+// told, and a listing that fails (no file descriptor left) keeps the last good ones.
+void RelayRulesTest::targetsListedAgainOnlyWhenToldAndKeptWhenListingFails()
+{
+    int listings = 0;
+    std::optional<QList<InterfaceView>> next = QList<InterfaceView> { interface("lan", "10.0.1.5", "10.0.1.255") };
+    BroadcastTargetCache cache([&] {
+        ++listings;
+        return next;
+    });
+    const QList<QHostAddress> first { QHostAddress("10.0.1.255") };
+    QCOMPARE(cache.targets(), first);
+    next = QList<InterfaceView> { interface("lan", "10.0.2.5", "10.0.2.255") };
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(listings, 1);
+
+    next.reset();
+    cache.invalidate();
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(cache.targets(), first);
+    QCOMPARE(listings, 3); // a failed listing is tried again on the next round
+
+    next = QList<InterfaceView> { interface("lan", "10.0.2.5", "10.0.2.255") };
+    QCOMPARE(cache.targets(), QList<QHostAddress> { QHostAddress("10.0.2.255") });
+    next = QList<InterfaceView> {};
+    cache.invalidate();
+    QVERIFY(cache.targets().isEmpty()); // no interface at all is a good listing, unlike a failed one
+    QCOMPARE(listings, 5);
+
+    cache.setMaxAge(0ms); // where no change is ever told, the list grows old instead
+    cache.targets();
+    QCOMPARE(listings, 6);
+}
+
+// The radios' retries and deadlines share one system timer.
+void RelayRulesTest::queuedTimersFireInOrderOnceEach()
+{
+    TimerQueue queue;
+    QStringList fired;
+    QueuedTimer late(queue, [&] { fired << "late"; });
+    QueuedTimer early(queue, [&] { fired << "early"; });
+    QueuedTimer stopped(queue, [&] { fired << "stopped"; });
+    QueuedTimer restarted(queue, [&] { fired << "restarted"; });
+    QueuedTimer chained(queue, [&] {
+        fired << "chained";
+        late.start(0ms); // from inside an action: moved forward, fired once
+    });
+    late.start(400ms);
+    early.start(10ms);
+    stopped.start(20ms);
+    restarted.start(5ms);
+    chained.start(60ms);
+    stopped.stop();
+    restarted.start(40ms);
+    QVERIFY(stopped.isActive() == false && late.isActive());
+    {
+        QueuedTimer gone(queue, [&] { fired << "gone"; });
+        gone.start(30ms);
+    }
+    QTRY_COMPARE(fired, (QStringList { "early", "restarted", "chained", "late" }));
+    QVERIFY(!late.isActive());
+    // Past the first time set for "late": nothing more comes before this one.
+    QueuedTimer after(queue, [&] { fired << "after"; });
+    after.start(450ms);
+    QTRY_COMPARE(fired, (QStringList { "early", "restarted", "chained", "late", "after" }));
+}
+
 void RelayRulesTest::backoffGrowsToThirtySecondsAndResets()
 {
     Backoff backoff;
@@ -200,6 +271,13 @@ void RelayRulesTest::interval_data()
     QTest::addColumn<QByteArray>("member");
     QTest::addColumn<int>("ms");
     QTest::newRow("given") << QByteArray("1500") << 1500;
+    QTest::newRow("shortest") << QByteArray("500") << 500;
+    QTest::newRow("longest") << QByteArray("10000") << 10000;
+    QTest::newRow("too short") << QByteArray("1") << 500;
+    QTest::newRow("just too short") << QByteArray("499") << 500;
+    QTest::newRow("just too long") << QByteArray("10001") << 10000;
+    QTest::newRow("days") << QByteArray("1000000000") << 10000;
+    QTest::newRow("beyond an int") << QByteArray("9223372036854775807") << 10000;
     QTest::newRow("absent") << QByteArray() << 3000;
     QTest::newRow("zero") << QByteArray("0") << 3000;
     QTest::newRow("negative") << QByteArray("-5") << 3000;
@@ -219,6 +297,10 @@ void RelayRulesTest::interval()
     const auto config = readRelayConfig(text);
     QVERIFY(std::holds_alternative<RelayConfig>(config));
     QCOMPARE(std::get<RelayConfig>(config).broadcastIntervalMs, ms);
+    // Only a written value that was brought into range is kept, for the log.
+    const bool clamped = !member.isEmpty() && member.toLongLong() > 0 && member.toLongLong() != ms;
+    QCOMPARE(
+        std::get<RelayConfig>(config).writtenIntervalMs, clamped ? std::optional<qint64>(member.toLongLong()) : std::nullopt);
 }
 
 void RelayRulesTest::unusableConfigurations_data()
