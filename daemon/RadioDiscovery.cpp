@@ -5,6 +5,7 @@
 #include "platform/Json.h"
 
 #include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 
 namespace agent {
@@ -14,11 +15,19 @@ namespace {
 // A radio's lines are short; this much without a line feed is not a radio.
 constexpr qint64 maxPendingBytes = 64 * 1024;
 
-DiscoveryResult failure(QString message)
+DiscoveryResult failure(QString message, DiscoveryOutcome outcome = DiscoveryOutcome::NotARadio)
 {
     DiscoveryResult result;
+    result.outcome = outcome;
     result.error = std::move(message);
     return result;
+}
+
+std::chrono::milliseconds bounded(std::chrono::milliseconds wanted, const QDeadlineTimer &whole)
+{
+    if (whole.isForever())
+        return wanted;
+    return std::min(wanted, std::chrono::milliseconds(std::max<qint64>(whole.remainingTime(), 0)));
 }
 
 QString seconds(std::chrono::milliseconds duration)
@@ -79,40 +88,58 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
     if (!endpoint)
         return failure(QStringLiteral("\"%1\" is not an IPv4 address. Enter it like 192.168.1.20, "
                                       "optionally followed by :port.")
-                           .arg(address));
+                           .arg(address),
+            DiscoveryOutcome::Unreachable);
 
+    const QDeadlineTimer whole = timeouts.whole ? QDeadlineTimer(*timeouts.whole) : QDeadlineTimer(QDeadlineTimer::Forever);
     QTcpSocket socket;
+    // A radio is reached directly. A proxy from the desktop's settings would stand
+    // between us and its API, and asking for one costs a look-up per connection.
+    socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(endpoint->host, endpoint->port);
-    if (!socket.waitForConnected(static_cast<int>(timeouts.connect.count()))) {
+    const std::chrono::milliseconds connectBound = bounded(timeouts.connect, whole);
+    if (!socket.waitForConnected(static_cast<int>(connectBound.count()))) {
         switch (socket.error()) {
         case QAbstractSocket::ConnectionRefusedError:
             return failure(QStringLiteral("The connection to %1 was refused. Check the address and "
                                           "that the radio is switched on.")
-                               .arg(address));
+                               .arg(address),
+                DiscoveryOutcome::Refused);
         case QAbstractSocket::SocketTimeoutError:
             return failure(QStringLiteral("No answer from %1 within %2 seconds. Check that the VPN "
                                           "to the radio's network is connected and the address is right.")
-                               .arg(address, seconds(timeouts.connect)));
+                               .arg(address, seconds(connectBound)),
+                DiscoveryOutcome::NoAnswer);
         default:
             return failure(QStringLiteral("Cannot connect to %1 (%2). Check that the VPN to the "
                                           "radio's network is connected.")
-                               .arg(address, socket.errorString()));
+                               .arg(address, socket.errorString()),
+                DiscoveryOutcome::Unreachable);
         }
     }
 
     // Whatever the peer sends, the job ends by the deadline and holds at most
     // this much of the reply: a full buffer without a line feed is not a radio.
     socket.setReadBufferSize(maxPendingBytes);
-    const QDeadlineTimer deadline(timeouts.answer);
+    const std::chrono::milliseconds answerBound = bounded(timeouts.answer, whole);
+    const QDeadlineTimer deadline(answerBound);
     InfoExchange exchange;
+    bool greeted = false;
+    // Every way out of the conversation says whether the peer greeted like a radio.
+    const auto failed = [&greeted](QString message) {
+        DiscoveryResult result = failure(std::move(message));
+        result.greeted = greeted;
+        return result;
+    };
     while (!exchange.finished()) {
         // Checked before every line too: a peer that never stops talking still runs out of time.
         if (deadline.hasExpired())
-            return failure(noAnswer(exchange, address, timeouts.answer));
+            return failed(noAnswer(exchange, address, answerBound));
         if (socket.canReadLine()) {
             QByteArray line = socket.readLine();
             line.chop(1);
             const QByteArray reply = exchange.feed(line);
+            greeted = greeted || exchange.status() == InfoExchange::Status::AwaitingAnswer;
             if (!reply.isEmpty()) {
                 socket.write(reply);
                 socket.flush();
@@ -121,25 +148,27 @@ DiscoveryResult discoverRadio(const QString &address, const DiscoveryTimeouts &t
         }
         char first = 0;
         if (socket.bytesAvailable() >= maxPendingBytes || (socket.peek(&first, 1) == 1 && !exchange.acceptsLineStart(first)))
-            return failure(notARadio(address));
+            return failed(notARadio(address));
         if (socket.state() != QAbstractSocket::ConnectedState
             || !socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) {
             if (socket.canReadLine())
                 continue; // the last lines came in together with the close
             if (deadline.hasExpired() || socket.error() == QAbstractSocket::SocketTimeoutError)
-                return failure(noAnswer(exchange, address, timeouts.answer));
+                return failed(noAnswer(exchange, address, answerBound));
             if (socket.error() == QAbstractSocket::RemoteHostClosedError || socket.state() != QAbstractSocket::ConnectedState)
-                return failure(QStringLiteral("The radio at %1 closed the connection before "
-                                              "reporting its details.")
-                                   .arg(address));
-            return failure(QStringLiteral("The connection to %1 failed: %2.").arg(address, socket.errorString()));
+                return failed(QStringLiteral("The radio at %1 closed the connection before "
+                                             "reporting its details.")
+                                  .arg(address));
+            return failed(QStringLiteral("The connection to %1 failed: %2.").arg(address, socket.errorString()));
         }
     }
 
     if (exchange.status() != InfoExchange::Status::Done)
-        return failure(describeFailure(exchange, address));
+        return failed(describeFailure(exchange, address));
     DiscoveryResult result;
     result.ok = true;
+    result.outcome = DiscoveryOutcome::Radio;
+    result.greeted = true;
     result.identity = exchange.identity();
     return result;
 }

@@ -7,12 +7,24 @@
 //   TarnwickPro --config PATH --import FILE
 //       Checks FILE and makes it the configuration at PATH, keeping a backup of
 //       the previous one in PATH's folder under backups/.
+//   TarnwickPro --scan RANGE [--allow-public]
+//       Asks every address of RANGE (10.8.0.0/24 or 10.8.0.1-10.8.0.254, at most
+//       1,024, private unless --allow-public) who it is, 64 at a time, and prints
+//       JSON lines: "scanning", one "radio" per radio found, one "tried" per
+//       address, and "done". A range it refuses gets one line and exit 1.
+//   TarnwickPro [--config PATH] --listen SECONDS
+//       Hears the radios' announcements on UDP 4992 beside other listeners for
+//       SECONDS (at most 10), then checks each radio of the configuration at the
+//       address it was announced with. JSON lines: "listening", one "heard" per
+//       sender and radio, one "radio" per configured radio with its verdict, "done".
 //   TarnwickPro --config PATH
 //       The background service: announces every enabled radio of the
 //       configuration at PATH on the local network until SIGTERM or SIGINT.
 
 #include "daemon/ConfigImport.h"
+#include "daemon/ListenJob.h"
 #include "daemon/RadioDiscovery.h"
+#include "daemon/ScanJob.h"
 #include "daemon/relay/RunRelay.h"
 #include "platform/Json.h"
 
@@ -34,6 +46,8 @@ void print(std::FILE *stream, const QString &text)
 
 const char usageText[] = "Usage: TarnwickPro --discover ADDRESS\n"
                          "       TarnwickPro --config PATH --import FILE\n"
+                         "       TarnwickPro --scan RANGE [--allow-public]\n"
+                         "       TarnwickPro [--config PATH] --listen SECONDS\n"
                          "       TarnwickPro --config PATH";
 
 } // namespace
@@ -65,6 +79,14 @@ int main(int argc, char *argv[])
         print(stdout, QString::fromUtf8(record));
         return 0;
     }
+
+    // The jobs a search dialog runs; they print JSON lines as they go.
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == u"--allow-public")) && args[0] == u"--scan")
+        return agent::runScan(args[1], args.size() == 3 ? agent::PublicRanges::Allow : agent::PublicRanges::Refuse);
+    if (args.size() == 2 && args[0] == u"--listen")
+        return agent::runListen(args[1], std::nullopt);
+    if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--listen")
+        return agent::runListen(args[3], args[1]);
 
     if (args.size() == 4 && args[0] == u"--config" && args[2] == u"--import") {
         const agent::ImportResult result = agent::importConfiguration(args[1], args[3]);

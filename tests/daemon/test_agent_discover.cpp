@@ -329,6 +329,11 @@ void DiscoverTest::usage_data()
     QTest::newRow("unknown") << QStringList { "--frobnicate" };
     QTest::newRow("import without file") << QStringList { "--config", "c.json", "--import" };
     QTest::newRow("import without config") << QStringList { "--import", "new.json" };
+    QTest::newRow("scan without range") << QStringList { "--scan" };
+    QTest::newRow("scan with another option") << QStringList { "--scan", "10.0.0.0/30", "--force" };
+    QTest::newRow("public confirmation first") << QStringList { "--allow-public", "--scan", "10.0.0.0/30" };
+    QTest::newRow("listen without seconds") << QStringList { "--listen" };
+    QTest::newRow("listen with config after it") << QStringList { "--listen", "2", "--config", "c.json" };
 }
 
 void DiscoverTest::usage()
