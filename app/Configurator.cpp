@@ -35,9 +35,9 @@ void Configurator::launch()
 {
     AppStyle::install();
     styles::useControlFont();
-    HollinUpdates::shared().blockedReason = [gate = QPointer<OperationGate>(&m_gate)]() -> std::optional<QString> {
+    HollinUpdates::shared().setBlockedReason([gate = QPointer<OperationGate>(&m_gate)]() -> std::optional<QString> {
         return gate ? gate->blockedReason() : std::nullopt;
-    };
+    });
     build();
     m_service.refreshService();
     m_service.startMonitoring();

@@ -22,17 +22,17 @@ bool sameRadio(const platform::JsonObject &entry, const QString &address, const 
 
 Outcome withRadio(const QString &snapshot, const QString &address, const probe::Outcome &probed)
 {
-    if (const auto *error = std::get_if<platform::Error>(&probed))
+    if (const auto *error = std::get_if<platform::Failure>(&probed))
         return *error;
     const platform::JsonObject &details = std::get<platform::JsonObject>(probed);
 
     const auto parsed = platform::parseJson(snapshot.toUtf8());
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return *error;
     const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     const auto radios = document::usableRadios(value);
     if (!radios)
-        return platform::Error::message(QStringLiteral("Invalid configuration"));
+        return platform::Failure::message(QStringLiteral("Invalid configuration"));
     if (std::any_of(radios->cbegin(), radios->cend(),
             [&](const platform::JsonObject &entry) { return sameRadio(entry, address, details); }))
         return AlreadyListed {};

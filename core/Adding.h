@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Probe.h"
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Json.h"
 
 #include <QString>
@@ -20,7 +20,7 @@ struct AlreadyListed {
 
 // The document to write, the snapshot's with the details as its last radio; or
 // why nothing is added.
-using Outcome = std::variant<platform::JsonObject, AlreadyListed, platform::Error>;
+using Outcome = std::variant<platform::JsonObject, AlreadyListed, platform::Failure>;
 
 Outcome withRadio(const QString &snapshot, const QString &address, const probe::Outcome &probed);
 

@@ -123,7 +123,7 @@ AdministratorMove moveWithAdministratorRights(const platform::Places &places, co
     const QString name = trashItemName();
     // The freedesktop Trash shows an item only with its record beside it.
     const bool recorded = places.desktop == platform::Desktop::Linux
-        && !platform::makeFolders(places.trashFolder + QStringLiteral("/info"))
+        && platform::succeeded(platform::makeFolders(places.trashFolder + QStringLiteral("/info")))
         && platform::writeTrashRecord(places.trashFolder, name, location);
 
     const Invocation run = administratorInvocation(

@@ -61,7 +61,8 @@ struct AdministratorMove {
 };
 
 // Moves the bundle into the Trash under a new name with administrator rights (recording it
-// in the freedesktop Trash), and takes the record back when the bundle is still there. Blocks
+// in the freedesktop Trash), with what the install laid out beside it, and takes the record
+// back when the bundle is still there. Blocks
 // for as long as the prompt is open, five minutes at most; touches no controller.
 AdministratorMove moveWithAdministratorRights(const platform::Places &places, const QString &location);
 

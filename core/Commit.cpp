@@ -20,7 +20,7 @@ Outcome import(const platform::Places &places, const QString &path)
     // Once started, the job replaces the file on its own; quitting must not cut it off halfway.
     const auto run = platform::runProcessOutlivingQuit(places.resource(QStringLiteral("TarnwickPro")),
         { QStringLiteral("--config"), places.configFile(), QStringLiteral("--import"), path });
-    if (const auto *error = std::get_if<platform::Error>(&run))
+    if (const auto *error = std::get_if<platform::Failure>(&run))
         return *error;
     const auto &ran = std::get<platform::ProcessOutput>(run);
     if (ran.status != 0)
@@ -33,7 +33,7 @@ Outcome import(const platform::Places &places, const QString &path)
 Outcome run(const platform::Places &places, const QString &text)
 {
     const QString path = newDocumentPath(places);
-    if (std::optional<platform::Error> refused = platform::writeNewFile(path, text.toUtf8()))
+    if (std::optional<platform::Failure> refused = platform::writeNewFile(path, text.toUtf8()))
         return *refused; // a refused create leaves nothing of ours at the path, and what was there is not ours to remove
     const Outcome outcome = import(places, path);
     platform::removeFile(path); // a failure to remove is ignored

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Places.h"
 
 #include <QString>
@@ -18,7 +18,7 @@ struct Refused {
     QString output;
     bool operator==(const Refused &) const = default;
 };
-using Outcome = std::variant<Committed, Refused, platform::Error>;
+using Outcome = std::variant<Committed, Refused, platform::Failure>;
 
 // Hands the text to the import job through a new file of the user's alone in the temporary
 // folder, and removes that file again. Blocks until the job ends; once started, the job is not

@@ -33,20 +33,20 @@ void copyDetails(const platform::JsonObject &answer, platform::JsonObject &entry
 }
 
 // Reads the entry's details from its radio, or says why they cannot be taken.
-std::optional<platform::Error> refresh(platform::JsonObject &entry, const Probe &probe)
+std::optional<platform::Failure> refresh(platform::JsonObject &entry, const Probe &probe)
 {
     const std::optional<QString> address = document::textMember(entry, document::key::ipAddress);
     if (!address)
-        return platform::Error::message(QStringLiteral("Missing radio address"));
+        return platform::Failure::message(QStringLiteral("Missing radio address"));
     const probe::Outcome answer = probe(*address);
-    if (const auto *error = std::get_if<platform::Error>(&answer))
+    if (const auto *error = std::get_if<platform::Failure>(&answer))
         return *error;
     const platform::JsonObject &details = std::get<platform::JsonObject>(answer);
 
     if (const std::optional<QString> recorded = serialOnRecord(entry)) {
         const std::optional<QString> reported = document::textMember(details, document::key::serialNumber);
         if (!reported || !platform::sameText(*reported, *recorded))
-            return platform::Error::message(QStringLiteral("Radio serial does not match at ") + *address);
+            return platform::Failure::message(QStringLiteral("Radio serial does not match at ") + *address);
     }
     copyDetails(details, entry);
     return std::nullopt;
@@ -57,17 +57,17 @@ std::optional<platform::Error> refresh(platform::JsonObject &entry, const Probe 
 Outcome check(const QString &snapshot, const Probe &probe)
 {
     const auto parsed = platform::parseJson(snapshot.toUtf8());
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return *error;
     const platform::JsonValue document = std::get<platform::JsonValue>(parsed);
     std::optional<QList<platform::JsonObject>> radios = document::usableRadios(document);
     if (!radios)
-        return platform::Error::message(QStringLiteral("Invalid configuration"));
+        return platform::Failure::message(QStringLiteral("Invalid configuration"));
 
     for (platform::JsonObject &entry : *radios) {
         if (!needsDetails(entry))
             continue;
-        if (std::optional<platform::Error> error = refresh(entry, probe))
+        if (std::optional<platform::Failure> error = refresh(entry, probe))
             return *error;
     }
 
@@ -75,7 +75,7 @@ Outcome check(const QString &snapshot, const Probe &probe)
     checked.insert(document::key::radios, document::toArray(*radios));
     const std::optional<QByteArray> bytes = platform::writeJson(checked);
     if (!bytes)
-        return platform::Error::message(QStringLiteral("Invalid configuration"));
+        return platform::Failure::message(QStringLiteral("Invalid configuration"));
     return *bytes;
 }
 

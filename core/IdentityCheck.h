@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Probe.h"
-#include "platform/Error.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +16,7 @@ namespace identity {
 using Probe = std::function<probe::Outcome(const QString &address)>;
 
 // The checked document as the writer's UTF-8 bytes, or the error that ended the check.
-using Outcome = std::variant<QByteArray, platform::Error>;
+using Outcome = std::variant<QByteArray, platform::Failure>;
 
 // Works on its own parse of the snapshot and probes one radio at a time, in
 // list order; the first error ends the check and later radios are not probed.

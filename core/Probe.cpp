@@ -10,9 +10,9 @@ namespace probe {
 namespace {
 
 // What the executable said, as the error the user is shown.
-platform::Error outputError(const QString &output)
+platform::Failure outputError(const QString &output)
 {
-    return platform::Error { output, 1, output };
+    return platform::Failure { output, 1, output };
 }
 
 // The executable may print progress first; only its last non-empty line holds the details.
@@ -22,7 +22,7 @@ Outcome detailsFrom(const QString &output)
     if (lines.isEmpty())
         return outputError(output);
     const auto parsed = platform::parseJson(lines.last().toUtf8());
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return *error;
     const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     if (!value.isObject())
@@ -36,7 +36,7 @@ Outcome discovery(const platform::Places &places, const QString &address)
 {
     const auto run
         = platform::runProcess(places.resource(QStringLiteral("TarnwickPro")), { QStringLiteral("--discover"), address });
-    if (const auto *error = std::get_if<platform::Error>(&run))
+    if (const auto *error = std::get_if<platform::Failure>(&run))
         return *error;
     const platform::ProcessOutput &ran = std::get<platform::ProcessOutput>(run);
     if (ran.status != 0)

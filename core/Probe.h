@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Json.h"
 #include "platform/Places.h"
 
@@ -10,7 +10,7 @@
 namespace probe {
 
 // A radio's details as the service executable printed them, or why not.
-using Outcome = std::variant<platform::JsonObject, platform::Error>;
+using Outcome = std::variant<platform::JsonObject, platform::Failure>;
 
 // Runs the service executable's discover job for the address, unchanged.
 // Blocks until it ends; touches no controller, so any thread may call it.

@@ -13,7 +13,7 @@ ActionOutcome runServiceAction(const platform::Places &places, const QString &ac
     // as it was nor as asked (unloaded but not yet loaded again, say).
     const auto run
         = platform::runProcessOutlivingQuit(places.bash, { places.resource(QStringLiteral("ManageService.command")), action });
-    if (const auto *error = std::get_if<platform::Error>(&run))
+    if (const auto *error = std::get_if<platform::Failure>(&run))
         return ActionOutcome { false, action, error->localizedDescription() };
     const auto &output = std::get<platform::ProcessOutput>(run);
     if (output.status == 0)
@@ -38,7 +38,7 @@ void recordFailure(const QString &logFile, const QString &message)
 {
     // The folder may not exist yet when the very first action fails; the status
     // line sends the user to the log, so it should be there to find.
-    if (!platform::makeFolders(QFileInfo(logFile).absolutePath()))
+    if (platform::succeeded(platform::makeFolders(QFileInfo(logFile).absolutePath())))
         (void)platform::writeFileAtomically(logFile, message.toUtf8());
 }
 

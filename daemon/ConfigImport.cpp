@@ -103,7 +103,8 @@ constexpr int lockTimeoutMs = 10000;
 std::optional<QString> writeAtomically(
     const QString &path, const QByteArray &bytes, uint newFileMode, const std::function<void()> &beforeReplace)
 {
-    if (const std::optional<platform::Error> failure = platform::writeFileAtomically(path, bytes, { newFileMode, beforeReplace }))
+    if (const std::optional<platform::Failure> failure
+        = platform::writeFileAtomically(path, bytes, { newFileMode, beforeReplace }))
         return failure->localizedDescription();
     return std::nullopt;
 }
@@ -136,7 +137,7 @@ ImportResult refuse(QString message)
 
 std::variant<QByteArray, QString> readDocument(const QString &documentPath)
 {
-    const auto read = platform::readRegularFile(documentPath, maxDocumentBytes);
+    const auto read = platform::readRegularFile(documentPath, document::maxBytes);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read)) {
         switch (refusal->kind) {
         case platform::FileRefusal::Kind::Unreadable:
@@ -146,7 +147,7 @@ std::variant<QByteArray, QString> readDocument(const QString &documentPath)
         case platform::FileRefusal::Kind::TooLarge:
             return QStringLiteral("%1 cannot be imported: it is larger than %2 MiB, far more than any configuration.")
                 .arg(documentPath)
-                .arg(maxDocumentBytes / (1024 * 1024));
+                .arg(document::maxBytes / (1024 * 1024));
         }
     }
     QByteArray document = std::get<QByteArray>(read);
@@ -169,11 +170,11 @@ std::variant<Backup, QString> backUp(
     const QString &configPath, const BackupNaming &naming, const QString &backupsPath, const ImportOptions &options)
 {
     const auto current = platform::readBytes(configPath);
-    if (const auto *error = std::get_if<platform::Error>(&current))
+    if (const auto *error = std::get_if<platform::Failure>(&current))
         return QStringLiteral("Cannot read the current configuration %1: %2").arg(configPath, error->localizedDescription());
     const QByteArray &previous = std::get<QByteArray>(current);
 
-    if (const std::optional<platform::Error> error = platform::makeFolders(backupsPath))
+    if (const std::optional<platform::Failure> error = platform::makeFolders(backupsPath))
         return QStringLiteral("Cannot create the folder %1: %2").arg(backupsPath, error->localizedDescription());
     const QDir backups(backupsPath);
     const QStringList existing = naming.existing(backups);
@@ -212,7 +213,7 @@ std::optional<QString> findDocumentProblem(const QByteArray &document)
     if (!platform::decodeUtf8Strict(document))
         return QStringLiteral("The file is not valid UTF-8 text.");
     const auto parsed = platform::parseJson(document);
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return error->localizedDescription();
     const platform::JsonValue value = std::get<platform::JsonValue>(parsed);
     // The configurator's own rule, so a commit is never refused for a document it calls valid.
@@ -231,12 +232,12 @@ ImportResult importConfiguration(const QString &configPath, const QString &docum
 
     const QFileInfo config(configPath);
     const QString folder = config.absolutePath();
-    if (const std::optional<platform::Error> error = platform::makeFolders(folder))
+    if (const std::optional<platform::Failure> error = platform::makeFolders(folder))
         return refuse(QStringLiteral("Cannot create the folder %1: %2").arg(folder, error->localizedDescription()));
 
     // Held from the backup to the replace, so parallel imports neither lose a configuration nor share a backup name.
     auto lock = platform::FileLock::acquire(config.absoluteFilePath() + QStringLiteral(".lock"), lockTimeoutMs);
-    if (const auto *error = std::get_if<platform::Error>(&lock))
+    if (const auto *error = std::get_if<platform::Failure>(&lock))
         return refuse(QStringLiteral("Another import of %1 is still running: %2").arg(configPath, error->localizedDescription()));
     options.checkpoint("locked");
 

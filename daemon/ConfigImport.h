@@ -10,10 +10,6 @@
 
 namespace agent {
 
-// The largest document an import reads: far beyond any configuration, and small
-// enough that a wrong file cannot take the machine's memory.
-inline constexpr qint64 maxDocumentBytes = 4 * 1024 * 1024;
-
 struct ImportOptions {
     // Called at each step between file operations ("backup written", "before
     // replace", ...), so a test can kill the process at every one of them.

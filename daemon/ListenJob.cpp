@@ -53,7 +53,7 @@ quint16 announcedPort(const Announcement &announcement)
 {
     bool ok = false;
     const uint port = announcement.value(QStringLiteral("port")).toUInt(&ok);
-    return ok && port > 0 && port <= 65535 ? quint16(port) : radioApiPort;
+    return ok && port > 0 && port <= 65535 ? quint16(port) : radioPort;
 }
 
 void take(Listening &listening, const QByteArray &datagram, const QString &from)
@@ -92,7 +92,7 @@ int openListener(QString *error)
     const int on = 1;
     sockaddr_in address {};
     address.sin_family = AF_INET;
-    address.sin_port = htons(radioApiPort);
+    address.sin_port = htons(radioPort);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
         || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0
@@ -185,7 +185,7 @@ int runListen(const QString &secondsText, const std::optional<QString> &configPa
 
     relay::RelayConfig config;
     if (configPath) {
-        const auto read = platform::readRegularFile(*configPath, maxDocumentBytes);
+        const auto read = platform::readRegularFile(*configPath, document::maxBytes);
         if (const auto *refusal = std::get_if<platform::FileRefusal>(&read))
             return refuse(refusal->kind == platform::FileRefusal::Kind::Unreadable
                     ? QStringLiteral("Cannot read %1: %2").arg(*configPath, refusal->reason)
@@ -199,12 +199,12 @@ int runListen(const QString &secondsText, const std::optional<QString> &configPa
     QString error;
     const int fd = openListener(&error);
     if (fd < 0)
-        return refuse(QStringLiteral("Cannot listen on UDP port %1: %2.").arg(radioApiPort).arg(error));
+        return refuse(QStringLiteral("Cannot listen on UDP port %1: %2.").arg(radioPort).arg(error));
     endAtOnceOnTerminationSignals();
     QElapsedTimer clock;
     clock.start();
     const auto duration = std::chrono::milliseconds(qRound64(seconds * 1000));
-    printJsonLine({ { QStringLiteral("event"), QStringLiteral("listening") }, { QStringLiteral("port"), int(radioApiPort) },
+    printJsonLine({ { QStringLiteral("event"), QStringLiteral("listening") }, { QStringLiteral("port"), int(radioPort) },
         { QStringLiteral("milliseconds"), int(duration.count()) }, { QStringLiteral("radios"), int(config.radios.size()) } });
     const Listening listening = listen(fd, duration);
     ::close(fd);

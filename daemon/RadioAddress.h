@@ -6,11 +6,12 @@
 
 namespace agent {
 
-inline constexpr quint16 radioApiPort = 4992;
+// A radio's port: its API listens there, and its discovery packets go there.
+inline constexpr quint16 radioPort = 4992;
 
 struct RadioEndpoint {
     QHostAddress host;
-    quint16 port = radioApiPort;
+    quint16 port = radioPort;
 };
 
 // Accepts only plain dotted-decimal IPv4 ("a.b.c.d", optionally ":port").

@@ -31,23 +31,23 @@ std::optional<QString> chooseFile(QWidget *parent, const QString &startFolder)
     return panel.selectedFiles().constFirst();
 }
 
-platform::Error refusalError(const platform::FileRefusal &refusal)
+platform::Failure refusalError(const platform::FileRefusal &refusal)
 {
     switch (refusal.kind) {
     case platform::FileRefusal::Kind::NotARegularFile:
-        return platform::Error { QStringLiteral("Not a regular file"), 1, {} };
+        return platform::Failure { QStringLiteral("Not a regular file"), 1, {} };
     case platform::FileRefusal::Kind::TooLarge:
-        return platform::Error {
+        return platform::Failure {
             QStringLiteral("Larger than %1 MiB, far more than any configuration").arg(document::maxBytes / (1024 * 1024)), 1, {}
         };
     case platform::FileRefusal::Kind::Unreadable:
         break;
     }
-    return platform::Error { QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason };
+    return platform::Failure { QStringLiteral("QFileDevice"), int(QFileDevice::OpenError), refusal.reason };
 }
 
 // A pipe or a device must not hold the window, nor a huge file take its memory.
-std::variant<platform::JsonObject, platform::Error> readDocument(const QString &path)
+std::variant<platform::JsonObject, platform::Failure> readDocument(const QString &path)
 {
     const auto read = platform::readRegularFile(path, document::maxBytes);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read))
@@ -85,7 +85,15 @@ void ConfigurationController::reload()
 
 void ConfigurationController::refreshRadios()
 {
-    m_radios = document::listedRadios(m_draft);
+    m_read = rewrite::read(m_draft);
+    const std::optional<QList<platform::JsonObject>> listed
+        = m_read.document ? document::usableRadios(*m_read.document) : std::nullopt;
+    setRadios(listed.value_or(QList<platform::JsonObject>()));
+}
+
+void ConfigurationController::setRadios(QList<platform::JsonObject> radios)
+{
+    m_radios = std::move(radios);
     emit radiosChanged();
 }
 
@@ -96,7 +104,9 @@ void ConfigurationController::writeDocument(const platform::JsonValue &document)
         return; // the draft keeps its text
     m_draft = *text;
     emit draftChanged();
-    refreshRadios();
+    // The document just written is what reading its text would give.
+    m_read = rewrite::ReadDraft { m_draft, document.isObject() ? std::optional(document.toObject()) : std::nullopt };
+    setRadios(document::usableRadios(document).value_or(QList<platform::JsonObject>()));
 }
 
 void ConfigurationController::emptyConfig()
@@ -121,15 +131,20 @@ void ConfigurationController::save()
                 m_gate.open();
                 // Reload replaced the draft meanwhile: the check speaks for a document no longer shown.
                 m_dialogs.alert(QStringLiteral("The draft changed. Please Save again."));
-            } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+            } else if (const auto *error = std::get_if<platform::Failure>(&outcome)) {
                 m_gate.open();
                 reload(); // the window shows the configuration in force
                 m_dialogs.alert(QStringLiteral("Cannot save until radio details are resolved: ") + error->localizedDescription());
                 m_status.setText(QStringLiteral("Not saved; existing configuration unchanged."));
             } else {
-                m_draft = platform::decodeUtf8(std::get<QByteArray>(outcome));
-                emit draftChanged();
-                refreshRadios();
+                const QString checked = platform::decodeUtf8(std::get<QByteArray>(outcome));
+                if (checked == m_draft) {
+                    setRadios(m_radios); // nothing was filled in: the list already holds these radios
+                } else {
+                    m_draft = checked;
+                    emit draftChanged();
+                    refreshRadios();
+                }
                 commit();
                 return;
             }
@@ -154,7 +169,7 @@ void ConfigurationController::commit()
                 m_dialogs.alert(refused->output);
             } else {
                 reload();
-                m_dialogs.alert(QStringLiteral("Save failed: ") + std::get<platform::Error>(outcome).printed());
+                m_dialogs.alert(QStringLiteral("Save failed: ") + std::get<platform::Failure>(outcome).printed());
             }
             emit saveFinished();
         });
@@ -187,7 +202,7 @@ void ConfigurationController::addRadio()
                 const adding::Outcome outcome = adding::withRadio(snapshot, address, probed);
                 if (std::holds_alternative<adding::AlreadyListed>(outcome)) {
                     m_dialogs.alert(QStringLiteral("This radio is already in the configuration."));
-                } else if (const auto *error = std::get_if<platform::Error>(&outcome)) {
+                } else if (const auto *error = std::get_if<platform::Failure>(&outcome)) {
                     m_dialogs.alert(error->localizedDescription());
                     m_status.setText(QStringLiteral("Discovery failed; no entry was added."));
                 } else {
@@ -207,7 +222,7 @@ void ConfigurationController::importConfig()
     if (!path)
         return;
     const auto document = readDocument(*path);
-    if (const auto *error = std::get_if<platform::Error>(&document)) {
+    if (const auto *error = std::get_if<platform::Failure>(&document)) {
         m_dialogs.alert(QStringLiteral("Cannot read file: ") + error->printed());
         return;
     }
@@ -235,7 +250,9 @@ void ConfigurationController::removeRadio(int row)
 
 void ConfigurationController::replaceRadios(const QList<platform::JsonObject> &radios)
 {
-    const std::optional<platform::JsonObject> document = rewrite::withRadios(m_draft, radios);
+    if (m_read.text != m_draft)
+        m_read = rewrite::read(m_draft); // the draft was replaced since it was last read or written
+    const std::optional<platform::JsonObject> document = rewrite::withRadios(m_read, radios);
     if (!document)
         return; // not a document this list came from: leave it and save nothing
     writeDocument(*document);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Rewrite.h"
 #include "platform/Json.h"
 #include "platform/Places.h"
 
@@ -54,6 +55,7 @@ signals:
 private:
     void commit();
     void replaceRadios(const QList<platform::JsonObject> &radios);
+    void setRadios(QList<platform::JsonObject> radios);
 
     const platform::Places m_places;
     const QString m_configPath;
@@ -61,5 +63,6 @@ private:
     StatusReport &m_status;
     const Dialogs &m_dialogs;
     QString m_draft;
+    rewrite::ReadDraft m_read; // the draft as last read or written, so that an edit need not read it again
     QList<platform::JsonObject> m_radios;
 };

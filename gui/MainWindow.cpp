@@ -236,7 +236,7 @@ void MainWindow::build()
     m_serviceButton = new ServiceButton(QStringLiteral("Checking\u2026"));
     m_serviceButton->setObjectName(QStringLiteral("serviceButton"));
     m_serviceButton->setAutoDefault(false);
-    m_serviceButton->setEnabled(false);
+    m_serviceButton->setEnabled(m_service.canToggle()); // off until the first check has told the state
     m_serviceButton->setFixedSize(100, 30);
     connect(m_serviceButton, &QPushButton::clicked, &m_service, &ServiceController::enableService);
     serviceGroup->addWidget(m_serviceButton);
@@ -323,6 +323,8 @@ void MainWindow::showServiceState()
     m_serviceState->setText(m_service.stateText());
     m_serviceState->setToolTip(m_service.stateToolTip());
     m_serviceStartup->setText(m_service.startupText());
+    // After both texts: set between them, the tool tip left the startup line laid out for its old text.
+    m_serviceState->setToolTip(m_service.stateToolTip());
     QPalette palette = m_serviceState->palette();
     palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));
     m_serviceState->setPalette(palette);

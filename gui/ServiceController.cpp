@@ -13,6 +13,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+constexpr int statusCheckIntervalMs = 3000;
+
+} // namespace
+
 ServiceController::ServiceController(platform::Places places, OperationGate &gate, StatusReport &status, const Dialogs &dialogs,
     const ConfigurationController &configuration, QObject *parent)
     : QObject(parent)
@@ -60,7 +66,7 @@ void ServiceController::startMonitoring()
         return;
     m_monitor = new QTimer(this);
     m_monitor->setObjectName(QStringLiteral("serviceMonitor"));
-    m_monitor->setInterval(3000);
+    m_monitor->setInterval(statusCheckIntervalMs);
     connect(m_monitor, &QTimer::timeout, this, [this] {
         // A modal dialog or panel holds the rest of the application's work; the ticks after it resume the checks.
         if (!QApplication::activeModalWidget())

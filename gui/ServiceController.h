@@ -32,8 +32,9 @@ public:
     bool isStateKnown() const { return m_stateKnown; }
     bool isChecking() const { return m_checking; }
     QString stateText() const { return m_status.stateText; }
-    QString stateToolTip() const { return m_status.stateToolTip; }
     QString startupText() const { return m_status.startupText; }
+    // Where to read more about the state, when there is something to read.
+    QString stateToolTip() const { return m_status.stateToolTip; }
     service::ServiceStatus::Colour stateColour() const { return m_status.colour; }
     // Whether the service button acts: derived from the gate, the service's state and the radios.
     bool canToggle() const { return m_canToggle; }

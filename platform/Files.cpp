@@ -19,15 +19,15 @@ namespace platform {
 
 namespace {
 
-Error fileError(const QFileDevice &file)
+Failure fileError(const QFileDevice &file)
 {
-    return Error { QStringLiteral("QFileDevice"), int(file.error()), file.errorString() };
+    return Failure { QStringLiteral("QFileDevice"), int(file.error()), file.errorString() };
 }
 
 // The error of the last system call, naming what it was about.
-Error systemError(const QString &path, int number = errno)
+Failure systemError(const QString &path, int number = errno)
 {
-    return Error { QStringLiteral("NSPOSIXErrorDomain"), number,
+    return Failure { QStringLiteral("NSPOSIXErrorDomain"), number,
         path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number)) };
 }
 
@@ -71,7 +71,7 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-std::variant<QByteArray, Error> readBytes(const QString &path)
+std::variant<QByteArray, Failure> readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -90,21 +90,21 @@ std::optional<QString> readText(const QString &path)
     return std::nullopt;
 }
 
-std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes)
+std::optional<Failure> writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     // NewOnly is O_CREAT|O_EXCL: an existing file or link at the path makes it fail.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fileError(file);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const Error error = fileError(file);
+        const Failure error = fileError(file);
         file.remove(); // ours, and incomplete
         return error;
     }
     return std::nullopt;
 }
 
-std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options)
+std::optional<Failure> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options)
 {
     const QFileInfo target(path);
     struct stat existing { };
@@ -123,7 +123,7 @@ std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &
         return systemError(temporary);
     // fchmod is not subject to the umask, so the mode is exactly the one chosen.
     if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const Error error = systemError(temporary);
+        const Failure error = systemError(temporary);
         ::close(fd);
         ::unlink(encoded(temporary).constData());
         return error;
@@ -132,7 +132,7 @@ std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &
     if (options.beforeReplace)
         options.beforeReplace();
     if (::rename(encoded(temporary).constData(), encoded(path).constData()) != 0) {
-        const Error error = systemError(path);
+        const Failure error = systemError(path);
         ::unlink(encoded(temporary).constData());
         return error;
     }
@@ -152,7 +152,7 @@ void removeStaleTemporaries(const QString &folder, const QRegularExpression &nam
     }
 }
 
-std::optional<Error> makeFolders(const QString &path)
+std::optional<Failure> makeFolders(const QString &path)
 {
     QStringList missing;
     for (QString at = QDir::cleanPath(QDir(path).absolutePath()); !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
@@ -207,7 +207,7 @@ std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint6
     return bytes;
 }
 
-std::variant<FileLock, Error> FileLock::acquire(const QString &path, int timeoutMs)
+std::variant<FileLock, Failure> FileLock::acquire(const QString &path, int timeoutMs)
 {
     const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,7 +13,7 @@
 namespace platform {
 
 // The whole file, or the error that kept it from being read.
-std::variant<QByteArray, Error> readBytes(const QString &path);
+std::variant<QByteArray, Failure> readBytes(const QString &path);
 
 // The whole file as text; nothing when it is missing, unreadable or not valid UTF-8.
 std::optional<QString> readText(const QString &path);
@@ -21,7 +21,7 @@ std::optional<QString> readText(const QString &path);
 // Creates a file that must not exist yet (nothing at the path is followed or
 // overwritten), readable and writable by its owner only from the start, and
 // writes the bytes to it. On failure nothing of its own is left at the path.
-std::optional<Error> writeNewFile(const QString &path, const QByteArray &bytes);
+std::optional<Failure> writeNewFile(const QString &path, const QByteArray &bytes);
 
 struct AtomicWrite {
     // The mode of a file that does not exist yet; an existing file keeps its own.
@@ -35,7 +35,7 @@ struct AtomicWrite {
 // at any moment, finds the old content or the new, never a mix. The new content
 // is written beside the file under a temporary name of the form
 // ".<name>.tmp-<8 hex digits>" and renamed into place.
-std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options = {});
+std::optional<Failure> writeFileAtomically(const QString &path, const QByteArray &bytes, const AtomicWrite &options = {});
 
 // Removes the atomic writer's temporaries beside `folder`'s files whose names
 // match `names` (the whole name), left behind by a writer that was killed, and
@@ -43,7 +43,7 @@ std::optional<Error> writeFileAtomically(const QString &path, const QByteArray &
 void removeStaleTemporaries(const QString &folder, const QRegularExpression &names, const QDateTime &notAfter);
 
 // Creates the folder and any missing parents, each new one 0700 whatever the umask.
-std::optional<Error> makeFolders(const QString &path);
+std::optional<Failure> makeFolders(const QString &path);
 
 // Why a file was not read by readRegularFile.
 struct FileRefusal {
@@ -70,7 +70,7 @@ std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint6
 class FileLock {
 public:
     // Waits at most `timeout` for the lock.
-    static std::variant<FileLock, Error> acquire(const QString &path, int timeoutMs);
+    static std::variant<FileLock, Failure> acquire(const QString &path, int timeoutMs);
     FileLock(FileLock &&other) noexcept;
     FileLock &operator=(FileLock &&other) = delete;
     FileLock(const FileLock &) = delete;

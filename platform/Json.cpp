@@ -3,6 +3,11 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform {
@@ -38,12 +43,12 @@ JsonValue::JsonValue(const char *utf8)
 }
 
 JsonValue::JsonValue(JsonArray value)
-    : m_value(std::make_shared<const JsonArray>(std::move(value)))
+    : m_value(std::move(value))
 {
 }
 
 JsonValue::JsonValue(JsonObject value)
-    : m_value(std::make_shared<const JsonObject>(std::move(value)))
+    : m_value(std::move(value))
 {
 }
 
@@ -68,14 +73,14 @@ QString JsonValue::toString() const
 
 JsonArray JsonValue::toArray() const
 {
-    const auto *value = std::get_if<std::shared_ptr<const JsonArray>>(&m_value);
-    return value ? **value : JsonArray();
+    const JsonArray *value = std::get_if<JsonArray>(&m_value);
+    return value ? *value : JsonArray();
 }
 
 JsonObject JsonValue::toObject() const
 {
-    const auto *value = std::get_if<std::shared_ptr<const JsonObject>>(&m_value);
-    return value ? **value : JsonObject();
+    const JsonObject *value = std::get_if<JsonObject>(&m_value);
+    return value ? *value : JsonObject();
 }
 
 QByteArray JsonValue::numberText() const
@@ -138,9 +143,18 @@ public:
     }
     bool Key(const char *text, rapidjson::SizeType length, bool)
     {
+        const QByteArrayView bytes(text, qsizetype(length));
+        for (const Known &known : m_keys) {
+            if (known.bytes == bytes) {
+                m_open.back().key = known.key; // shares the text of the first one
+                return true;
+            }
+        }
         const std::optional<QString> key = decoded(text, length);
         if (!key)
             return false;
+        if (m_keys.size() < maxKnownKeys)
+            m_keys.push_back(Known { bytes.toByteArray(), *key });
         m_open.back().key = *key;
         return true;
     }
@@ -148,7 +162,7 @@ public:
     bool StartArray() { return open(false); }
     bool EndObject(rapidjson::SizeType)
     {
-        JsonObject object = std::move(m_open.back().object);
+        JsonObject object(std::move(m_open.back().members));
         m_open.pop_back();
         return add(JsonValue(std::move(object)));
     }
@@ -162,7 +176,7 @@ public:
 private:
     struct Open {
         bool isObject = false;
-        JsonObject object;
+        std::map<QString, JsonValue> members; // what the object is made of, without Qt's sharing
         JsonArray array;
         QString key;
     };
@@ -182,7 +196,9 @@ private:
         if (m_open.empty()) {
             root = std::move(value);
         } else if (m_open.back().isObject) {
-            m_open.back().object.insert(m_open.back().key, std::move(value));
+            // Members mostly come in key order, as the writer wrote them: then each goes in at the end.
+            std::map<QString, JsonValue> &members = m_open.back().members;
+            members.insert_or_assign(members.end(), m_open.back().key, std::move(value));
         } else {
             m_open.back().array.append(std::move(value));
         }
@@ -193,8 +209,9 @@ private:
     // stand for half a surrogate pair ("\udc00"), which is no character.
     std::optional<QString> decoded(const char *text, rapidjson::SizeType length)
     {
-        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
-            if (uchar(text[i]) == 0xED && uchar(text[i + 1]) >= 0xA0) {
+        const char *end = text + length;
+        for (const char *at = text; (at = static_cast<const char *>(std::memchr(at, 0xED, size_t(end - at))));) {
+            if (++at < end && uchar(*at) >= 0xA0) {
                 refusal = QStringLiteral("The surrogate pair in string is invalid.");
                 return std::nullopt;
             }
@@ -202,10 +219,18 @@ private:
         return QString::fromUtf8(text, qsizetype(length));
     }
 
+    // The keys seen so far, so that the many objects of a list share their keys' text.
+    struct Known {
+        QByteArray bytes;
+        QString key;
+    };
+    static constexpr size_t maxKnownKeys = 32;
+
     std::vector<Open> m_open;
+    std::vector<Known> m_keys;
 };
 
-std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
+std::variant<JsonValue, Failure> parseJson(const QByteArray &utf8)
 {
     const QByteArray bom("\xEF\xBB\xBF");
     const qsizetype skipped = utf8.startsWith(bom) ? bom.size() : 0;
@@ -226,164 +251,230 @@ std::variant<JsonValue, Error> parseJson(const QByteArray &utf8)
 
     const qsizetype offset = skipped + qsizetype(result.Offset());
     const qsizetype character = QString::fromUtf8(utf8.left(offset)).size() + 1;
-    return Error { QStringLiteral("JSONParseError"),
+    return Failure { QStringLiteral("JSONParseError"),
         result.IsError() ? int(result.Code()) : int(rapidjson::kParseErrorValueInvalid),
         QStringLiteral("JSON text is not valid: %1 at character %2.").arg(reason).arg(character) };
 }
 
-namespace {
-
-// Escaped as Qt's writer did, so strings are written as they always were.
-void appendString(QByteArray &out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    const auto escape = [&out](char16_t unit) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += hex[(unit >> shift) & 0xF];
-    };
-    out += '"';
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        switch (unit) {
-        case u'"':
-            out += "\\\"";
-            continue;
-        case u'\\':
-            out += "\\\\";
-            continue;
-        case u'\b':
-            out += "\\b";
-            continue;
-        case u'\f':
-            out += "\\f";
-            continue;
-        case u'\n':
-            out += "\\n";
-            continue;
-        case u'\r':
-            out += "\\r";
-            continue;
-        case u'\t':
-            out += "\\t";
-            continue;
-        default:
-            break;
-        }
-        if (unit < 0x20) {
-            escape(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            out += QStringView(text).sliced(i, 2).toUtf8();
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            escape(unit); // half a pair has no UTF-8 form
-        } else {
-            out += QStringView(text).sliced(i, 1).toUtf8();
-        }
-    }
-    out += '"';
-}
-
-class Writer {
+// Writes values straight from their storage, without copying a container or string, through a
+// cursor into a buffer that grows as needed.
+class JsonWriter {
 public:
-    explicit Writer(JsonLayout layout)
+    explicit JsonWriter(JsonLayout layout)
         : m_indented(layout == JsonLayout::Indented)
+        , m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
     {
     }
 
-    QByteArray out;
+    QByteArray finish()
+    {
+        m_out.truncate(m_size);
+        return std::move(m_out);
+    }
 
     void value(const JsonValue &value, int depth)
     {
+        const auto &v = value.m_value;
         switch (value.type()) {
         case JsonValue::Type::Undefined:
         case JsonValue::Type::Null:
-            out += "null";
+            bytes("null");
             break;
         case JsonValue::Type::Bool:
-            out += value.toBool() ? "true" : "false";
+            bytes(std::get<bool>(v) ? QByteArrayView("true") : QByteArrayView("false"));
             break;
         case JsonValue::Type::Number:
-            out += value.numberText();
+            bytes(std::get<JsonValue::Number>(v).text);
             break;
         case JsonValue::Type::String:
-            appendString(out, value.toString());
+            string(std::get<QString>(v));
             break;
         case JsonValue::Type::Array:
-            array(value.toArray(), depth);
+            array(std::get<JsonArray>(v), depth);
             break;
         case JsonValue::Type::Object:
-            object(value.toObject(), depth);
+            object(std::get<JsonObject>(v), depth);
             break;
         }
     }
 
+    void newLine()
+    {
+        if (m_indented)
+            byte('\n');
+    }
+
 private:
+    // At least `count` bytes to write at the cursor.
+    char *room(qsizetype count)
+    {
+        if (m_size + count > m_out.size())
+            m_out.resize(std::max(m_size + count, 2 * m_out.size() + 256));
+        return m_out.data() + m_size;
+    }
+
+    void bytes(QByteArrayView text)
+    {
+        std::memcpy(room(text.size()), text.data(), size_t(text.size()));
+        m_size += text.size();
+    }
+
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+
+    // Escaped as Qt's writer did, so strings are written as they always were. Plain ASCII is
+    // copied as it is; other runs of plain characters are encoded in one go.
+    void string(QStringView text)
+    {
+        const char16_t *units = text.utf16();
+        const qsizetype size = text.size();
+        char *out = room(6 * size + 2); // the longest form of a unit is its \u escape
+        char *const begin = out;
+        *out++ = '"';
+        qsizetype i = 0;
+        while (i < size) {
+            const char16_t unit = units[i];
+            if (unit < 0x80 && unit >= 0x20 && unit != u'"' && unit != u'\\') {
+                *out++ = char(unit);
+                ++i;
+            } else if (unit < 0x80 || (QChar::isSurrogate(unit) && !pairAt(units, i, size))) {
+                out = escape(out, unit);
+                ++i;
+            } else {
+                const qsizetype run = plainRun(units, i, size);
+                out = m_encoder.appendToBuffer(out, text.sliced(i, run - i));
+                i = run;
+            }
+        }
+        *out++ = '"';
+        m_size += out - begin;
+    }
+
+    static bool pairAt(const char16_t *units, qsizetype i, qsizetype size)
+    {
+        return QChar::isHighSurrogate(units[i]) && i + 1 < size && QChar::isLowSurrogate(units[i + 1]);
+    }
+
+    // Where the characters from `i` on that are written as themselves end; a
+    // surrogate pair counts as one character, half a pair as none.
+    static qsizetype plainRun(const char16_t *units, qsizetype i, qsizetype size)
+    {
+        while (i < size) {
+            const char16_t unit = units[i];
+            if (unit < 0x20 || unit == u'"' || unit == u'\\')
+                break;
+            if (QChar::isSurrogate(unit)) {
+                if (!pairAt(units, i, size))
+                    break;
+                ++i;
+            }
+            ++i;
+        }
+        return i;
+    }
+
+    static char *escape(char *out, char16_t unit)
+    {
+        char named = 0;
+        switch (unit) {
+        case u'"':
+            named = '"';
+            break;
+        case u'\\':
+            named = '\\';
+            break;
+        case u'\b':
+            named = 'b';
+            break;
+        case u'\f':
+            named = 'f';
+            break;
+        case u'\n':
+            named = 'n';
+            break;
+        case u'\r':
+            named = 'r';
+            break;
+        case u'\t':
+            named = 't';
+            break;
+        default:
+            break;
+        }
+        *out++ = '\\';
+        if (named) {
+            *out++ = named;
+            return out;
+        }
+        // Other control characters, and half a surrogate pair, which has no UTF-8 form.
+        static const char hex[] = "0123456789abcdef";
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *out++ = hex[(unit >> shift) & 0xF];
+        return out;
+    }
+
     void array(const JsonArray &array, int depth)
     {
-        out += '[';
-        newLine();
+        byte('[');
         for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                byte(',');
+            newLine();
             indent(depth + 1);
             value(array.at(i), depth + 1);
-            separate(i + 1 < array.size());
         }
+        newLine();
         indent(depth);
-        out += ']';
+        byte(']');
     }
 
     void object(const JsonObject &object, int depth)
     {
-        // An undefined member is no member, as in Qt's objects.
-        QList<JsonObject::const_iterator> members;
-        for (auto member = object.cbegin(); member != object.cend(); ++member)
-            if (!member.value().isUndefined())
-                members.append(member);
-        out += '{';
-        newLine();
-        for (qsizetype i = 0; i < members.size(); ++i) {
+        byte('{');
+        bool first = true;
+        for (auto member = object.cbegin(); member != object.cend(); ++member) {
+            if (member.value().isUndefined())
+                continue; // an undefined member is no member, as in Qt's objects
+            if (!first)
+                byte(',');
+            first = false;
+            newLine();
             indent(depth + 1);
-            appendString(out, members.at(i).key());
-            out += m_indented ? ": " : ":";
-            value(members.at(i).value(), depth + 1);
-            separate(i + 1 < members.size());
+            string(member.key());
+            bytes(m_indented ? QByteArrayView(": ") : QByteArrayView(":"));
+            value(member.value(), depth + 1);
         }
+        newLine();
         indent(depth);
-        out += '}';
+        byte('}');
     }
 
-    void separate(bool more)
-    {
-        if (more)
-            out += ',';
-        newLine();
-    }
-    void newLine()
-    {
-        if (m_indented)
-            out += '\n';
-    }
     void indent(int depth)
     {
-        if (m_indented)
-            out += QByteArray(4 * depth, ' ');
+        if (!m_indented)
+            return;
+        std::memset(room(4 * depth), ' ', size_t(4 * depth));
+        m_size += 4 * depth;
     }
 
     bool m_indented;
+    QStringEncoder m_encoder;
+    QByteArray m_out;
+    qsizetype m_size = 0;
 };
-
-} // namespace
 
 std::optional<QByteArray> writeJson(const JsonValue &value, JsonLayout layout)
 {
     if (!value.isObject() && !value.isArray())
         return std::nullopt;
-    Writer writer(layout);
+    JsonWriter writer(layout);
     writer.value(value, 0);
-    if (layout == JsonLayout::Indented)
-        writer.out += '\n';
-    return writer.out;
+    writer.newLine();
+    return writer.finish();
 }
 
 } // namespace platform

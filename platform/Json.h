@@ -1,12 +1,11 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -62,16 +61,17 @@ private:
         QByteArray text;
     };
     friend class JsonBuilder;
+    friend class JsonWriter;
     static JsonValue number(QByteArray text);
 
-    std::variant<std::monostate, std::nullptr_t, bool, Number, QString, std::shared_ptr<const JsonArray>,
-        std::shared_ptr<const JsonObject>>
-        m_value;
+    // Qt's containers are shared on copy and hold their elements through a pointer, so they can
+    // hold this type before it is complete.
+    std::variant<std::monostate, std::nullptr_t, bool, Number, QString, JsonArray, JsonObject> m_value;
 };
 
 // The one parser: strict JSON (RFC 8259) in UTF-8, an object or an array at the
 // top level; a leading byte order mark is skipped. Anything else is an error.
-std::variant<JsonValue, Error> parseJson(const QByteArray &utf8);
+std::variant<JsonValue, Failure> parseJson(const QByteArray &utf8);
 
 enum class JsonLayout { Indented, Compact };
 

@@ -85,9 +85,9 @@ std::optional<int> claimSlot(pid_t leader)
     return std::nullopt;
 }
 
-Error posixError(int code)
+Failure posixError(int code)
 {
-    return Error { QStringLiteral("POSIX"), code, QString::fromLocal8Bit(std::strerror(code)) };
+    return Failure { QStringLiteral("POSIX"), code, QString::fromLocal8Bit(std::strerror(code)) };
 }
 
 // Keeps the pipe clear of 0-2, so that joining it onto stdout and stderr never
@@ -166,11 +166,11 @@ int spawn(const QString &program, const QStringList &arguments, const Pipe &pipe
     return failure;
 }
 
-std::variant<Child, Error> start(const QString &program, const QStringList &arguments, const Pipe &pipe, Lifetime lifetime)
+std::variant<Child, Failure> start(const QString &program, const QStringList &arguments, const Pipe &pipe, Lifetime lifetime)
 {
     const std::lock_guard lock(registry);
     if (lifetime == Lifetime::EndedAtQuit && quitting)
-        return Error { QStringLiteral("POSIX"), ECANCELED, QStringLiteral("The application is quitting.") };
+        return Failure { QStringLiteral("POSIX"), ECANCELED, QStringLiteral("The application is quitting.") };
     Child child;
     if (const int failure = spawn(program, arguments, pipe, lifetime, child.pid))
         return posixError(failure);
@@ -211,7 +211,7 @@ int waitForExit(const Child &child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::variant<ProcessOutput, Error> run(const QString &program, const QStringList &arguments, Lifetime lifetime)
+std::variant<ProcessOutput, Failure> run(const QString &program, const QStringList &arguments, Lifetime lifetime)
 {
     handleInterrupts();
     handleQuit();
@@ -220,7 +220,7 @@ std::variant<ProcessOutput, Error> run(const QString &program, const QStringList
         return posixError(errno);
     const auto started = start(program, arguments, *pipe, lifetime);
     ::close(pipe->write); // the child holds the only writing end now
-    if (const auto *error = std::get_if<Error>(&started)) {
+    if (const auto *error = std::get_if<Failure>(&started)) {
         ::close(pipe->read);
         return *error;
     }
@@ -235,12 +235,12 @@ std::variant<ProcessOutput, Error> run(const QString &program, const QStringList
 
 } // namespace
 
-std::variant<ProcessOutput, Error> runProcess(const QString &program, const QStringList &arguments)
+std::variant<ProcessOutput, Failure> runProcess(const QString &program, const QStringList &arguments)
 {
     return run(program, arguments, Lifetime::EndedAtQuit);
 }
 
-std::variant<ProcessOutput, Error> runProcessOutlivingQuit(const QString &program, const QStringList &arguments)
+std::variant<ProcessOutput, Failure> runProcessOutlivingQuit(const QString &program, const QStringList &arguments)
 {
     return run(program, arguments, Lifetime::OutlivesQuit);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,12 +21,12 @@ struct ProcessOutput {
 // The child runs in a process group of its own that is ended, with whatever it
 // started, when the application quits or is interrupted; after that no new
 // child is started.
-std::variant<ProcessOutput, Error> runProcess(const QString &program, const QStringList &arguments);
+std::variant<ProcessOutput, Failure> runProcess(const QString &program, const QStringList &arguments);
 
 // The same for a job that must never be cut off halfway (a commit that replaces
 // a file): it is not ended at quit, and runs in a session of its own, so a
 // hang-up or interrupt meant for the application does not reach it.
-std::variant<ProcessOutput, Error> runProcessOutlivingQuit(const QString &program, const QStringList &arguments);
+std::variant<ProcessOutput, Failure> runProcessOutlivingQuit(const QString &program, const QStringList &arguments);
 
 // Ends every running child of runProcess with its process group and refuses
 // new ones from then on. Runs by itself when the application quits; safe to

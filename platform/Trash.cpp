@@ -102,7 +102,7 @@ QByteArray trashRecord(const QString &original, const QDateTime &deleted)
 
 bool writeTrashRecord(const QString &trash, const QString &name, const QString &original)
 {
-    return !writeNewFile(recordPath(trash, name), trashRecord(original, QDateTime::currentDateTime()));
+    return succeeded(writeNewFile(recordPath(trash, name), trashRecord(original, QDateTime::currentDateTime())));
 }
 
 void removeTrashRecord(const QString &trash, const QString &name)

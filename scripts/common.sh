@@ -16,6 +16,7 @@ packages=(
   e2fsprogs                   # chattr: the uninstaller's tests make items immovable
   iproute2 procps             # network namespaces for the service's broadcast tests (ip, sysctl)
   clang-format                # the test command checks the layout of every C++ file
+  valgrind                    # the benchmarks count instructions with callgrind
 )
 
 install_missing() {

@@ -54,39 +54,41 @@ void HollinUpdates::prepare(updates::UpdaterSetup setup)
 
 HollinUpdates::HollinUpdates(updates::UpdaterSetup setup)
 {
-    controller = new updates::StandardUpdaterController(true, this, std::move(setup), this);
+    m_controller = new updates::StandardUpdaterController(true, this, std::move(setup), this);
 }
 
 void HollinUpdates::toggleAutomaticChecks()
 {
-    updates::Updater &updater = controller->updater();
+    updates::Updater &updater = m_controller->updater();
     updater.setAutomaticallyChecksForUpdates(!updater.automaticallyChecksForUpdates());
 }
 
-std::optional<platform::Error> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &, updates::CheckKind)
+std::optional<platform::Failure> HollinUpdates::mayPerformUpdate(updates::Updater &, const updates::Release &, updates::CheckKind)
 {
-    if (const std::optional<QString> reason = blockedReason())
-        return platform::Error { identifiers::updateErrorDomain(), 1, *reason };
+    if (const std::optional<QString> reason = m_blockedReason())
+        return platform::Failure { identifiers::updateErrorDomain(), 1, *reason };
     return std::nullopt;
 }
 
 bool HollinUpdates::shouldPostponeRelaunch(updates::Updater &, const updates::Release &, std::function<void()> resume)
 {
-    const std::optional<QString> reason = blockedReason();
+    const std::optional<QString> reason = m_blockedReason();
     if (!reason)
         return false;
-    pendingInstall = std::move(resume);
-    if (timer) {
-        timer->stop();
-        timer->deleteLater();
+    m_pendingInstall = std::move(resume);
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->setObjectName({}); // no longer the retry, though it is deleted later
+        m_timer->deleteLater();
     }
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, [self = QPointer<HollinUpdates>(this)] {
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("relaunchRetry"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [self = QPointer<HollinUpdates>(this)] {
         if (self)
             self->tick();
     });
-    timer->start();
+    m_timer->start();
     QMetaObject::invokeMethod(
         this, [reason = *reason] { showWaitingNotice(reason); }, Qt::QueuedConnection);
     return true;
@@ -98,12 +100,13 @@ void HollinUpdates::tick()
     // of the run loop's default mode would not fire under one.
     if (QApplication::activeModalWidget())
         return;
-    if (blockedReason())
+    if (m_blockedReason())
         return;
-    timer->stop();
-    timer->deleteLater();
-    timer = nullptr;
-    const std::function<void()> handler = std::exchange(pendingInstall, nullptr);
+    m_timer->stop();
+    m_timer->setObjectName({});
+    m_timer->deleteLater();
+    m_timer = nullptr;
+    const std::function<void()> handler = std::exchange(m_pendingInstall, nullptr);
     if (handler)
         handler();
 }

@@ -4,8 +4,6 @@
 #include "updates/UpdaterDelegate.h"
 #include "updates/UpdaterSetup.h"
 
-#include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,16 +22,18 @@ public:
     // The updater's setup for the first use of shared(); without it, this system's.
     static void prepare(updates::UpdaterSetup setup);
 
-    std::function<std::optional<QString>()> blockedReason = [] { return std::optional<QString>(); };
-    updates::StandardUpdaterController *controller = nullptr;
-    QList<QMetaObject::Connection> observations;
-    std::function<void()> pendingInstall; // empty when no relaunch is held
-    QTimer *timer = nullptr;
+    // Why an update must wait now (an operation is under way); nothing when it need not.
+    void setBlockedReason(std::function<std::optional<QString>()> reason) { m_blockedReason = std::move(reason); }
+    std::optional<QString> blockedReason() const { return m_blockedReason(); }
+
+    updates::StandardUpdaterController &controller() { return *m_controller; }
+    // Whether a ready update waits for the operation under way before it installs and restarts.
+    bool holdsRelaunch() const { return bool(m_pendingInstall); }
 
     void toggleAutomaticChecks();
 
     // The install gate and the relaunch gate.
-    std::optional<platform::Error> mayPerformUpdate(
+    std::optional<platform::Failure> mayPerformUpdate(
         updates::Updater &updater, const updates::Release &item, updates::CheckKind kind) override;
     bool shouldPostponeRelaunch(updates::Updater &updater, const updates::Release &item, std::function<void()> resume) override;
 
@@ -43,4 +43,9 @@ public:
 private:
     explicit HollinUpdates(updates::UpdaterSetup setup);
     void tick();
+
+    std::function<std::optional<QString>()> m_blockedReason = [] { return std::optional<QString>(); };
+    updates::StandardUpdaterController *m_controller = nullptr;
+    std::function<void()> m_pendingInstall; // empty when no relaunch is held
+    QTimer *m_timer = nullptr;
 };

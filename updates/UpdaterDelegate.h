@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "updates/Release.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ public:
     virtual ~UpdaterDelegate() = default;
 
     // Whether to go ahead with an update it has found; an error refuses this update.
-    virtual std::optional<platform::Error> mayPerformUpdate(Updater &updater, const Release &item, CheckKind kind) = 0;
+    virtual std::optional<platform::Failure> mayPerformUpdate(Updater &updater, const Release &item, CheckKind kind) = 0;
 
     // Whether to hold back installing and restarting once the update is ready.
     // On true the updater waits until resume is called.

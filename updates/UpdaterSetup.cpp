@@ -2,6 +2,7 @@
 
 #include "platform/Identifiers.h"
 #include "platform/Places.h"
+#include "updates/UpdateLimits.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -33,6 +34,7 @@ UpdaterSetup UpdaterSetup::fromBuild(const platform::Places &places)
     setup.framework = places.bundle + QStringLiteral("/Contents/Frameworks/") + identifiers::updateFrameworkFile();
     setup.settingsFile = places.settingsFile(identifiers::bundleIdentifier());
     setup.downloads = places.temp;
+    setup.maximumSize = buildMaximumUpdateSize;
     setup.restart = [executable = setup.executable](const QString &bundle) { return startAndQuit(bundle, executable); };
     return setup;
 }

@@ -24,6 +24,8 @@ struct UpdaterSetup {
     QString settingsFile; // holds the automatic-check flag
     QString downloads; // folder for downloaded archives
     QString framework; // the update framework's library, loaded by the first check that needs it
+    qint64 maximumSize = 0; // the largest update in bytes, announced, downloaded or unpacked (0: none)
+    int transferTimeout = 30 * 1000; // milliseconds a transfer may go without any data moving
     QList<QByteArray> extraAuthorities; // PEM certificates trusted beside the system's (only tests add any)
     // Starts the bundle's program and quits this one; false when it could not be started.
     std::function<bool(const QString &bundle)> restart;

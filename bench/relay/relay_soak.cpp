@@ -1,7 +1,8 @@
 // Soak: the service with many simulated radios on loopback addresses, in network
-// namespaces of its own, for a few minutes. Reports the service's CPU share and
-// resident memory beside an idle Qt Core event loop, the cost per announced
-// radio, and how far the broadcast interval strays.
+// namespaces of its own, for a few minutes, then a minimal C program doing the same
+// sends and pings in the same place for as long. Reports the CPU share, resident
+// memory and how far the broadcast interval strays for both, beside an idle Qt
+// Core event loop, and the cost per announced radio.
 //
 //   relay_soak [RADIOS=100] [SECONDS=180] [INTERVAL_MS=3000]
 
@@ -160,52 +161,84 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("only %1 of %2 radios were announced").arg(serialsSeen()).arg(radios));
 
     // Measured once every radio is announced, so start-up is not counted.
-    const qint64 from = monotonicNs();
-    const qint64 serviceFrom = cpuNs(service->processId()), idleFrom = cpuNs(idle->processId()),
-                 simFrom = cpuNs(sim->processId());
-    const qsizetype firstPacket = listener.received().size();
-    waitFor([&] { return monotonicNs() - from >= qint64(seconds) * 1000000000; }, (seconds + 5) * 1000);
-    const double wall = double(monotonicNs() - from);
-    const double serviceCpu = 100.0 * double(cpuNs(service->processId()) - serviceFrom) / wall;
-    const double idleCpu = 100.0 * double(cpuNs(idle->processId()) - idleFrom) / wall;
-    const double simCpu = 100.0 * double(cpuNs(sim->processId()) - simFrom) / wall;
-    const qint64 serviceRss = rssKiB(service->processId()), idleRss = rssKiB(idle->processId());
-
-    // The gaps between one radio's packets, against the interval.
-    QHash<QString, qint64> lastSeen;
-    QList<double> deviations;
-    QList<double> gaps;
-    qsizetype packets = 0;
-    for (qsizetype i = firstPacket; i < listener.received().size(); ++i) {
-        const Received &received = listener.received()[i];
-        const auto packet = decodePacket(received.bytes);
-        if (!packet)
-            continue;
-        ++packets;
-        const QString serial = packet->values.value(QStringLiteral("serial"));
-        if (lastSeen.contains(serial)) {
-            const double gapMs = double(received.atNs - lastSeen.value(serial)) / 1e6;
-            gaps << gapMs;
-            deviations << std::abs(gapMs - intervalMs);
+    struct Figures {
+        double cpu = 0; // % of one core
+        qint64 rss = 0; // KiB
+        QList<double> gaps, deviations;
+        qsizetype packets = 0;
+    };
+    const auto measure = [&](QProcess *process, qsizetype firstPacket) {
+        Figures figures;
+        const qint64 from = monotonicNs(), cpuFrom = cpuNs(process->processId());
+        waitFor([&] { return monotonicNs() - from >= qint64(seconds) * 1000000000; }, (seconds + 5) * 1000);
+        figures.cpu = 100.0 * double(cpuNs(process->processId()) - cpuFrom) / double(monotonicNs() - from);
+        figures.rss = rssKiB(process->processId());
+        // The gaps between one radio's packets, against the interval.
+        QHash<QString, qint64> lastSeen;
+        for (qsizetype i = firstPacket; i < listener.received().size(); ++i) {
+            const Received &received = listener.received()[i];
+            const auto packet = decodePacket(received.bytes);
+            if (!packet)
+                continue;
+            ++figures.packets;
+            const QString serial = packet->values.value(QStringLiteral("serial"));
+            if (lastSeen.contains(serial)) {
+                const double gapMs = double(received.atNs - lastSeen.value(serial)) / 1e6;
+                figures.gaps << gapMs;
+                figures.deviations << std::abs(gapMs - intervalMs);
+            }
+            lastSeen.insert(serial, received.atNs);
         }
-        lastSeen.insert(serial, received.atNs);
-    }
+        return figures;
+    };
 
-    for (QProcess *process : { service, idle, sim }) {
+    const qint64 idleFrom = cpuNs(idle->processId()), simFrom = cpuNs(sim->processId()), wallFrom = monotonicNs();
+    const Figures ours = measure(service, listener.received().size());
+    const double idleCpu = 100.0 * double(cpuNs(idle->processId()) - idleFrom) / double(monotonicNs() - wallFrom);
+    const double simCpu = 100.0 * double(cpuNs(sim->processId()) - simFrom) / double(monotonicNs() - wallFrom);
+    const qint64 idleRss = rssKiB(idle->processId());
+    for (QProcess *process : { service, idle }) {
         process->terminate();
         process->waitForFinished(5000);
     }
 
-    std::printf("%d radios, %d s measured, interval %d ms, %lld packets received\n\n", radios, seconds, intervalMs,
-        static_cast<long long>(packets));
-    std::printf("| | CPU (%% of one core) | resident memory |\n|---|---:|---:|\n");
-    std::printf("| idle Qt Core event loop | %.4f %% | %.1f MiB |\n", idleCpu, double(idleRss) / 1024);
-    std::printf("| service, %d radios | %.4f %% | %.1f MiB |\n", radios, serviceCpu, double(serviceRss) / 1024);
+    // The same job done by the least program that does it, with the same radios, in the same place.
+    QStringList minimalArgs { QStringLiteral(TARNWICK_MINIMAL_RELAY_BIN), QString::number(intervalMs) };
+    for (const QJsonValue &entry : entries)
+        minimalArgs << entry.toObject().value(QStringLiteral("ipAddress")).toString();
+    const qsizetype minimalFrom = listener.received().size();
+    QProcess *minimal = start(lab->execPrefix(host) + minimalArgs);
+    minimal->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto serialsSince = [&](qsizetype first) {
+        QSet<QByteArray> serials;
+        for (qsizetype i = first; i < listener.received().size(); ++i)
+            if (const auto packet = decodePacket(listener.received()[i].bytes))
+                serials.insert(packet->values.value(QStringLiteral("serial")).toLatin1());
+        return serials.size();
+    };
+    if (!waitFor([&] { return serialsSince(minimalFrom) == radios; }, 60000))
+        fail(QStringLiteral("the minimal program announced only %1 of %2 radios").arg(serialsSince(minimalFrom)).arg(radios));
+    const Figures least = measure(minimal, listener.received().size());
+    for (QProcess *process : { minimal, sim }) {
+        process->terminate();
+        process->waitForFinished(5000);
+    }
+
+    std::printf("%d radios, %d s measured for each, interval %d ms, %lld and %lld packets received\n\n", radios, seconds,
+        intervalMs, static_cast<long long>(ours.packets), static_cast<long long>(least.packets));
+    std::printf("| | CPU (%% of one core) | resident memory | interval deviation p50 | p99 | max |\n"
+                "|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| idle Qt Core event loop | %.4f %% | %.1f MiB | | | |\n", idleCpu, double(idleRss) / 1024);
+    for (const auto &[name, figures] : { std::pair<const char *, const Figures &>("service", ours),
+             std::pair<const char *, const Figures &>("minimal C program", least) })
+        std::printf("| %s, %d radios | %.4f %% | %.1f MiB | %.2f ms | %.2f ms | %.2f ms |\n", name, radios, figures.cpu,
+            double(figures.rss) / 1024, percentile(figures.deviations, 0.5), percentile(figures.deviations, 0.99),
+            percentile(figures.deviations, 1.0));
     std::printf(
-        "| per announced radio | %.5f %% | %.1f KiB |\n", (serviceCpu - idleCpu) / radios, double(serviceRss - idleRss) / radios);
-    std::printf("| (the simulator, for scale) | %.4f %% | |\n\n", simCpu);
-    std::printf("broadcast interval: median gap %.2f ms; deviation from %d ms: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-        percentile(gaps, 0.5), intervalMs, percentile(deviations, 0.5), percentile(deviations, 0.99),
-        percentile(deviations, 1.0));
+        "| service / minimal C program | %.2f | %.2f | | | |\n", ours.cpu / least.cpu, double(ours.rss) / double(least.rss));
+    std::printf("| per announced radio (service less the idle loop) | %.5f %% | %.1f KiB | | | |\n",
+        (ours.cpu - idleCpu) / radios, double(ours.rss - idleRss) / radios);
+    std::printf("| (the simulator, for scale) | %.4f %% | | | | |\n\n", simCpu);
+    std::printf("service's broadcast interval: median gap %.2f ms\n", percentile(ours.gaps, 0.5));
     return 0;
 }

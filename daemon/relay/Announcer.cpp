@@ -1,6 +1,7 @@
 #include "Announcer.h"
 
 #include "Log.h"
+#include "core/Document.h"
 
 #include <QStringList>
 
@@ -12,7 +13,7 @@ Announcer::Announcer(Targets targets, quint16 destinationPort, QObject *parent)
     , m_port(destinationPort)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(3000);
+    m_timer.setInterval(document::defaultBroadcastIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &Announcer::round);
     // Port 0: the system picks a free port. Qt turns SO_BROADCAST on for every UDP socket.
     m_socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0);

@@ -24,7 +24,7 @@ public:
     using Targets = std::function<QList<QHostAddress>()>;
 
     // `targets` is asked afresh on every round, so interfaces that come and go are followed.
-    explicit Announcer(Targets targets, quint16 destinationPort = kDiscoveryPort, QObject *parent = nullptr);
+    explicit Announcer(Targets targets, quint16 destinationPort = agent::radioPort, QObject *parent = nullptr);
 
     void setInterval(int ms);
     // A radio new to the announcer is sent at once (see failure() for how that went);

@@ -103,7 +103,7 @@ void ConfigWatcher::check()
 {
     watch();
     platform::FileStamp stamp;
-    const auto read = platform::readRegularFile(m_path, agent::maxDocumentBytes, &stamp);
+    const auto read = platform::readRegularFile(m_path, document::maxBytes, &stamp);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read)) {
         switch (refusal->kind) {
         case platform::FileRefusal::Kind::Unreadable:
@@ -113,8 +113,7 @@ void ConfigWatcher::check()
         case platform::FileRefusal::Kind::NotARegularFile:
             return report(QStringLiteral("%1 is not a regular file").arg(m_path), false);
         case platform::FileRefusal::Kind::TooLarge:
-            return report(
-                QStringLiteral("%1 is larger than %2 MiB").arg(m_path).arg(agent::maxDocumentBytes / (1024 * 1024)), false);
+            return report(QStringLiteral("%1 is larger than %2 MiB").arg(m_path).arg(document::maxBytes / (1024 * 1024)), false);
         }
     }
     const QByteArray &text = std::get<QByteArray>(read);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daemon/RadioAddress.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,7 +9,6 @@
 
 namespace relay {
 
-inline constexpr quint16 kDiscoveryPort = 4992;
 // A whole datagram fits a VPN's MTU, so it is neither fragmented nor dropped on the way.
 inline constexpr qsizetype kMaxDatagramBytes = 1400;
 inline constexpr qsizetype kDiscoveryHeaderBytes = 28;

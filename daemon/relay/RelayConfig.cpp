@@ -71,7 +71,7 @@ BroadcastInterval broadcastInterval(const platform::JsonObject &document)
 std::variant<RelayConfig, QString> readRelayConfig(const QByteArray &text)
 {
     auto parsed = platform::parseJson(text);
-    if (const auto *error = std::get_if<platform::Error>(&parsed))
+    if (const auto *error = std::get_if<platform::Failure>(&parsed))
         return error->localizedDescription();
     const platform::JsonValue &value = std::get<platform::JsonValue>(parsed);
     if (const std::optional<document::Problem> problem = document::problem(value))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Document.h"
 #include "daemon/RadioAddress.h"
 #include "platform/Json.h"
 
@@ -30,7 +31,7 @@ inline constexpr int kShortestIntervalMs = 500;
 inline constexpr int kLongestIntervalMs = 10000;
 
 struct RelayConfig {
-    int broadcastIntervalMs = 3000;
+    int broadcastIntervalMs = document::defaultBroadcastIntervalMs;
     std::optional<qint64> writtenIntervalMs; // the document's value, when it was brought into range
     QList<RelayRadio> radios;
 };

@@ -231,11 +231,11 @@ std::unique_ptr<RelayService::Radio> RelayService::makeRadio(const RelayRadio &c
         radio->lastError = QStringLiteral("\"%1\" is not an IPv4 address").arg(config.address);
         return radio;
     }
-    if (config.endpoint->port != agent::radioApiPort)
+    if (config.endpoint->port != agent::radioPort)
         logLine(QStringLiteral("%1: port %2 is announced, but clients built on FlexRadio's library dial %3 anyway")
                     .arg(describe(*radio))
                     .arg(config.endpoint->port)
-                    .arg(agent::radioApiPort));
+                    .arg(agent::radioPort));
     radio->tracker = std::make_unique<RadioTracker>(*config.endpoint, m_keepAlive, m_budget, m_timers);
     follow(*radio);
     return radio;

@@ -33,7 +33,7 @@ public:
         QString configPath;
         QString statusPath;
         BroadcastTargetCache::Listing interfaces = currentInterfaces;
-        quint16 discoveryPort = kDiscoveryPort;
+        quint16 discoveryPort = agent::radioPort;
         DescriptorBudget connections { 1 << 20 }; // open files the radios' connections may take
     };
 

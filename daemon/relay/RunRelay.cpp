@@ -60,7 +60,7 @@ int runRelay(const QString &configPath)
             begin();
             return true;
         }
-        const platform::Error &error = std::get<platform::Error>(taken);
+        const platform::Failure &error = std::get<platform::Failure>(taken);
         if (error.code != EWOULDBLOCK) {
             logLine(QStringLiteral("cannot lock %1 (%2); running without the lock").arg(lockPath, error.description));
             begin();

@@ -10,7 +10,6 @@ public:
     explicit ServiceButton(const QString &title, QWidget *parent = nullptr);
 
     bool active() const { return m_active; }
-    // Every assignment asks for a repaint, also of the value it already has.
     void setActive(bool active);
 
 protected:

@@ -387,7 +387,7 @@ void ImportTest::refusesWhatIsNotARegularFile()
     else if (kind == u"fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     else if (kind == u"large")
-        path = incoming(QByteArray(R"({"radios":[],"pad":")") + QByteArray(agent::maxDocumentBytes - 21, 'x') + "\"}");
+        path = incoming(QByteArray(R"({"radios":[],"pad":")") + QByteArray(document::maxBytes - 21, 'x') + "\"}");
 
     const Run run = runService({ "--config", m_config, "--import", path });
     QVERIFY(run.finished);
@@ -400,8 +400,8 @@ void ImportTest::refusesWhatIsNotARegularFile()
 
 void ImportTest::takesADocumentUpToTheStatedSize()
 {
-    const QByteArray largest = QByteArray(R"({"radios":[],"pad":")") + QByteArray(agent::maxDocumentBytes - 22, 'x') + "\"}";
-    QCOMPARE(largest.size(), agent::maxDocumentBytes);
+    const QByteArray largest = QByteArray(R"({"radios":[],"pad":")") + QByteArray(document::maxBytes - 22, 'x') + "\"}";
+    QCOMPARE(largest.size(), document::maxBytes);
     const Run run = import(m_config, largest);
     QVERIFY2(run.exitCode == 0, run.output.left(200).constData());
     QCOMPARE(readFile(m_config), largest);

@@ -342,7 +342,7 @@ void UserManagerTest::aServiceThatKeepsFailingShowsFailed()
     QCOMPARE(systemctl({ QStringLiteral("start"), unit }).status, 0);
     QTRY_COMPARE_WITH_TIMEOUT(unitProperty(QStringLiteral("ActiveState")), QStringLiteral("failed"), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(serviceState(delegate)->text(), QStringLiteral("\u25CF Failed"), 20000);
-    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), styles::failureColour(QApplication::palette()));
+    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), QColor(255, 59, 48));
     QVERIFY2(serviceState(delegate)->toolTip().endsWith(QStringLiteral("journalctl --user -u ") + label),
         qPrintable(serviceState(delegate)->toolTip()));
     QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));

@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -32,7 +32,7 @@ void PlatformTest::newFileFollowsAndOverwritesNothing()
 {
     QTemporaryDir dir;
     const QString fresh = dir.filePath(QStringLiteral("fresh.json"));
-    QVERIFY(!platform::writeNewFile(fresh, "{}"));
+    QVERIFY(platform::succeeded(platform::writeNewFile(fresh, "{}")));
     QCOMPARE(contents(fresh), QByteArray("{}"));
 
     // Something already there: a file, a link to a file, a link to nowhere.
@@ -40,7 +40,7 @@ void PlatformTest::newFileFollowsAndOverwritesNothing()
     QCOMPARE(contents(fresh), QByteArray("{}"));
 
     const QString target = dir.filePath(QStringLiteral("target"));
-    QVERIFY(!platform::writeNewFile(target, "keep"));
+    QVERIFY(platform::succeeded(platform::writeNewFile(target, "keep")));
     const QString link = dir.filePath(QStringLiteral("link.json"));
     QVERIFY(QFile::link(target, link));
     QVERIFY(platform::writeNewFile(link, "evil"));
@@ -86,16 +86,16 @@ void PlatformTest::processJoinsOutputAndReportsStatus()
 void PlatformTest::processThatCannotStart()
 {
     const auto run = platform::runProcess(QStringLiteral("/nonexistent/TarnwickPro"), {});
-    QVERIFY(std::holds_alternative<platform::Error>(run));
-    QVERIFY(!std::get<platform::Error>(run).localizedDescription().isEmpty());
+    QVERIFY(std::holds_alternative<platform::Failure>(run));
+    QVERIFY(!std::get<platform::Failure>(run).localizedDescription().isEmpty());
 }
 
 void PlatformTest::errorForms()
 {
-    const platform::Error own = platform::Error::message(QStringLiteral("Invalid configuration"));
+    const platform::Failure own = platform::Failure::message(QStringLiteral("Invalid configuration"));
     QVERIFY(own.localizedDescription().contains(QStringLiteral("Invalid configuration")));
     QCOMPARE(own.printed(), QStringLiteral("Error Domain=Invalid configuration Code=1 \"%1\"").arg(own.localizedDescription()));
-    const platform::Error described { QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file") };
+    const platform::Failure described { QStringLiteral("QFileDevice"), 5, QStringLiteral("No such file") };
     QCOMPARE(described.localizedDescription(), QStringLiteral("No such file"));
     QCOMPARE(described.printed(), QStringLiteral("Error Domain=QFileDevice Code=5 \"No such file\""));
 }

@@ -3,6 +3,7 @@
 #include "Render.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,39 +29,68 @@ QByteArray drain(BIO *bio)
     return QByteArray(data, size);
 }
 
+void addExtension(X509 *certificate, X509 *issuer, int nid, const char *value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+// A certificate for the name with the key, signed by the issuer (itself when none).
+X509 *makeCertificate(const char *name, EVP_PKEY *key, X509 *issuer, EVP_PKEY *issuerKey, long serial)
+{
+    X509 *certificate = X509_new();
+    X509_set_version(certificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME *subject = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const uchar *>(name), -1, -1, 0);
+    X509_set_issuer_name(certificate, issuer ? X509_get_subject_name(issuer) : subject);
+    if (issuer) {
+        addExtension(certificate, issuer, NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(certificate, issuer, NID_subject_alt_name, "IP:127.0.0.1");
+    } else {
+        addExtension(certificate, certificate, NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(certificate, certificate, NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
+    X509_sign(certificate, issuerKey ? issuerKey : key, EVP_sha256());
+    return certificate;
+}
+
+QByteArray pemOf(X509 *certificate)
+{
+    BIO *pem = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(pem, certificate);
+    const QByteArray text = drain(pem);
+    BIO_free(pem);
+    return text;
+}
+
 } // namespace
 
 LoopbackIdentity makeLoopbackIdentity()
 {
+    EVP_PKEY *authorityKey = EVP_EC_gen("P-256");
     EVP_PKEY *key = EVP_EC_gen("P-256");
-    X509 *certificate = X509_new();
-    X509_set_version(certificate, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
-    X509_set_pubkey(certificate, key);
-    X509_NAME *name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const uchar *>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(certificate, name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION *names = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-    X509_add_ext(certificate, names, -1);
-    X509_EXTENSION_free(names);
-    X509_sign(certificate, key, EVP_sha256());
+    X509 *authority = makeCertificate("TarnwickPro test authority", authorityKey, nullptr, nullptr, 1);
+    X509 *certificate = makeCertificate("127.0.0.1", key, authority, authorityKey, 2);
 
-    BIO *certificatePem = BIO_new(BIO_s_mem());
     BIO *keyPem = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(certificatePem, certificate);
     PEM_write_bio_PrivateKey(keyPem, key, nullptr, nullptr, 0, nullptr, nullptr);
-    LoopbackIdentity identity { QSslCertificate(drain(certificatePem)), QSslKey(drain(keyPem), QSsl::Ec) };
-    BIO_free(certificatePem);
+    LoopbackIdentity identity { QSslCertificate(pemOf(certificate)), QSslKey(drain(keyPem), QSsl::Ec),
+        QSslCertificate(pemOf(authority)) };
     BIO_free(keyPem);
     X509_free(certificate);
+    X509_free(authority);
     EVP_PKEY_free(key);
-    if (identity.certificate.isNull() || identity.key.isNull())
-        qFatal("the test certificate could not be made");
+    EVP_PKEY_free(authorityKey);
+    if (identity.certificate.isNull() || identity.key.isNull() || identity.authority.isNull())
+        qFatal("the test certificates could not be made");
     return identity;
 }
 
@@ -136,9 +166,19 @@ void LoopbackServer::answer(QSslSocket *socket)
     socket->setProperty("answered", true);
     const QString path = QString::fromLatin1(requestLine[1]);
     m_requests.append(path);
-    const Reply reply = m_replies.value(path, Reply { "not here", 404 });
+    Reply missing;
+    missing.body = "not here";
+    missing.status = 404;
+    const Reply reply = m_replies.value(path, missing);
+    if (reply.silent) {
+        m_paused.append({ socket, QByteArray() });
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status)
-        + " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+        + " X\r\nConnection: close\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.location.isEmpty())
+        head += "Location: " + reply.location + "\r\n";
+    head += "\r\n";
     const bool partly = reply.dropHalfway || reply.pauseHalfway;
     socket->write(head + (partly ? reply.body.left(reply.body.size() / 2) : reply.body));
     if (reply.pauseHalfway)
@@ -156,10 +196,22 @@ void LoopbackServer::release()
         }
 }
 
+void writePropertyList(const QString &bundle, const QString &shortVersion, const QString &buildVersion)
+{
+    QFile list(bundle + QStringLiteral("/Contents/Info.plist"));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>CFBundleExecutable</key>\n\t<string>TarnwickPro</string>\n"
+               "\t<key>CFBundleShortVersionString</key>\n\t<string>"
+        + shortVersion.toUtf8() + "</string>\n\t<key>CFBundleVersion</key>\n\t<string>" + buildVersion.toUtf8()
+        + "</string>\n</dict>\n</plist>\n");
+}
+
 void makeBundle(const QString &parent, const QString &version)
 {
     const QString programs = parent + QStringLiteral("/TarnwickPro.app/Contents/MacOS");
     QVERIFY(QDir().mkpath(programs));
+    writePropertyList(parent + QStringLiteral("/TarnwickPro.app"), version, version);
     QFile program(programs + QStringLiteral("/TarnwickPro"));
     QVERIFY(program.open(QIODevice::WriteOnly | QIODevice::Truncate));
     program.write("#!/bin/sh\necho " + version.toUtf8() + "\n");
@@ -173,6 +225,29 @@ QString bundleVersion(const QString &bundle)
     if (!program.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(program.readAll()).section(QStringLiteral("echo "), 1).trimmed();
+}
+
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> items;
+    QDirIterator walk(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo item(walk.next());
+        QByteArray &entry = items[QDir(folder).relativeFilePath(item.filePath())];
+        if (item.isSymLink()) {
+            entry = "link " + QFile::encodeName(item.symLinkTarget());
+        } else if (item.isDir()) {
+            entry = "folder";
+        } else if (!item.isFile()) {
+            entry = "special"; // a FIFO or a device, never opened
+        } else {
+            QFile file(item.filePath());
+            entry = "file " + QByteArray::number(int(item.permissions())) + ' '
+                + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable"));
+        }
+    }
+    return items;
 }
 
 QByteArray archiveOf(const QString &parent)

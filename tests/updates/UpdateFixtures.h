@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
@@ -17,10 +18,12 @@
 class QSslServer;
 class QSslSocket;
 
-// A self-signed certificate for 127.0.0.1, made afresh by each test program.
+// A certificate for 127.0.0.1 and the authority that issued it, made afresh by each test
+// program; only the authority is ever trusted.
 struct LoopbackIdentity {
     QSslCertificate certificate;
     QSslKey key;
+    QSslCertificate authority;
 };
 LoopbackIdentity makeLoopbackIdentity();
 
@@ -43,6 +46,8 @@ struct Reply {
     int status = 200;
     bool dropHalfway = false; // announce the whole body, send half, close
     bool pauseHalfway = false; // send half, the rest when the test releases it
+    bool silent = false; // read the request, answer nothing, keep the connection open
+    QByteArray location = {}; // sent as the Location header
 };
 
 // An HTTPS server on 127.0.0.1 with the test's certificate.
@@ -68,14 +73,14 @@ private:
 
 // The updater's delegate, answering as the test says and counting the questions.
 struct FakeDelegate : updates::UpdaterDelegate {
-    std::optional<platform::Error> refusal;
+    std::optional<platform::Failure> refusal;
     bool hold = false;
     int installQuestions = 0;
     int relaunchQuestions = 0;
     std::optional<updates::CheckKind> kind;
     std::function<void()> resume;
 
-    std::optional<platform::Error> mayPerformUpdate(
+    std::optional<platform::Failure> mayPerformUpdate(
         updates::Updater &, const updates::Release &, updates::CheckKind asked) override
     {
         ++installQuestions;
@@ -90,10 +95,16 @@ struct FakeDelegate : updates::UpdaterDelegate {
     }
 };
 
-// A bundle folder <parent>/TarnwickPro.app whose program prints the version.
+// A bundle folder <parent>/TarnwickPro.app whose program prints the version, and whose
+// Info.plist gives it.
 void makeBundle(const QString &parent, const QString &version);
+// Rewrites the bundle's Info.plist with the two versions it gives.
+void writePropertyList(const QString &bundle, const QString &shortVersion, const QString &buildVersion);
 // The version the bundle's program prints, read from the file.
 QString bundleVersion(const QString &bundle);
+// Every item below the folder, by relative path: its kind and contents or link target.
+QMap<QString, QByteArray> snapshot(const QString &folder);
+
 // A gzip-compressed tar archive of <parent>/TarnwickPro.app.
 QByteArray archiveOf(const QString &parent);
 

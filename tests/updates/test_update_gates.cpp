@@ -18,6 +18,12 @@
 
 namespace {
 
+// The retry of a held relaunch, while one is held.
+QTimer *retryTimer()
+{
+    return HollinUpdates::shared().findChild<QTimer *>(QStringLiteral("relaunchRetry"));
+}
+
 const QString waitText = QStringLiteral("Wait for the current service or configuration operation to finish.");
 
 // A launched configurator: its launch installs the blocked reason that reads busy.
@@ -32,7 +38,7 @@ struct Launched {
 
 updates::Updater &updater()
 {
-    return HollinUpdates::shared().controller->updater();
+    return HollinUpdates::shared().controller().updater();
 }
 
 updates::Release release()
@@ -67,8 +73,8 @@ void UpdateGatesTest::gatesOpenWhileNotBusy()
 
     QCoreApplication::processEvents(); // a queued notice would open now
     QVERIFY(answers.shown.isEmpty());
-    QVERIFY(!updates.timer);
-    QVERIFY(!updates.pendingInstall);
+    QVERIFY(!retryTimer());
+    QVERIFY(!updates.holdsRelaunch());
     QVERIFY(!resumed);
 }
 
@@ -83,7 +89,7 @@ void UpdateGatesTest::installIsRefusedWhileBusy()
         QCOMPARE(refusal->code, 1);
         QCOMPARE(refusal->localizedDescription(), waitText);
     }
-    QVERIFY(!HollinUpdates::shared().timer); // the install gate keeps no state
+    QVERIFY(!HollinUpdates::shared().holdsRelaunch()); // the install gate keeps no state
 }
 
 void UpdateGatesTest::relaunchIsHeldWhileBusyAndResumedOnce()
@@ -95,27 +101,27 @@ void UpdateGatesTest::relaunchIsHeldWhileBusyAndResumedOnce()
     QVERIFY(launched.delegate.gate().tryClose());
 
     QVERIFY(updates.shouldPostponeRelaunch(updater(), release(), [&] { ++resumed; }));
-    QVERIFY(updates.timer && updates.timer->isActive());
-    QCOMPARE(updates.timer->interval(), 1000);
-    QVERIFY(updates.pendingInstall);
+    QVERIFY(retryTimer() && retryTimer()->isActive());
+    QCOMPARE(retryTimer()->interval(), 1000);
+    QVERIFY(updates.holdsRelaunch());
 
     QTRY_COMPARE_WITH_TIMEOUT(answers.shown.size(), 1, 20000);
     QCOMPARE(answers.shown[0].text, QStringLiteral("Update waiting"));
     QCOMPARE(answers.shown[0].informative, waitText + QStringLiteral(" The update will continue when it is safe to restart."));
 
     // Ticks while busy keep waiting.
-    QSignalSpy tick(updates.timer, &QTimer::timeout);
+    QSignalSpy tick(retryTimer(), &QTimer::timeout);
     QVERIFY(tick.wait(5000));
     QVERIFY(tick.wait(5000));
     QCOMPARE(resumed, 0);
-    QVERIFY(updates.pendingInstall);
+    QVERIFY(updates.holdsRelaunch());
 
     // The first tick after busy clears resumes, once, and leaves the gate idle.
     launched.delegate.gate().open();
     QVERIFY(tick.wait(5000));
     QCOMPARE(resumed, 1);
-    QVERIFY(!updates.timer);
-    QVERIFY(!updates.pendingInstall);
+    QVERIFY(!retryTimer());
+    QVERIFY(!updates.holdsRelaunch());
     QCOMPARE(answers.shown.size(), 1);
 }
 
@@ -130,18 +136,18 @@ void UpdateGatesTest::secondHoldReplacesTheFirst()
 
     QVERIFY(updates.shouldPostponeRelaunch(updater(), release(), [&] { ++first; }));
     QTRY_COMPARE_WITH_TIMEOUT(answers.shown.size(), 1, 20000);
-    const QPointer<QTimer> firstTimer = updates.timer;
+    const QPointer<QTimer> firstTimer = retryTimer();
     QVERIFY(updates.shouldPostponeRelaunch(updater(), release(), [&] { ++second; }));
     QTRY_COMPARE_WITH_TIMEOUT(answers.shown.size(), 2, 20000); // the notice again
-    QVERIFY(updates.timer != firstTimer);
+    QVERIFY(retryTimer() != firstTimer);
     QVERIFY(!firstTimer || !firstTimer->isActive());
-    QVERIFY(updates.timer->isActive());
+    QVERIFY(retryTimer()->isActive());
 
     launched.delegate.gate().open();
-    QTRY_VERIFY_WITH_TIMEOUT(!updates.pendingInstall, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!updates.holdsRelaunch(), 5000);
     QCOMPARE(first, 0);
     QCOMPARE(second, 1);
-    QVERIFY(!updates.timer);
+    QVERIFY(!retryTimer());
 }
 
 void UpdateGatesTest::toggleTwiceRestoresTheFlagAndTheMark()

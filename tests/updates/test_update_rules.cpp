@@ -1,4 +1,7 @@
+#include "UpdateFixtures.h"
+#include "platform/Identifiers.h"
 #include "updates/framework/Archive.h"
+#include "updates/framework/BundleVersion.h"
 #include "updates/framework/Feed.h"
 #include "updates/framework/Install.h"
 #include "updates/framework/Signature.h"
@@ -37,6 +40,10 @@ private slots:
     void newestNewerReleaseIsPicked();
     void signatureCoversEveryByte();
     void archivesCannotReachOutsideTheFolder();
+    void unpackingIsBoundedBeforeAnythingIsWritten();
+    void bundleIsTheAnnouncedNewerVersion_data();
+    void bundleIsTheAnnouncedNewerVersion();
+    void builtBundleGivesItsVersion();
     void twoStepReplacementRollsBack();
 };
 
@@ -51,6 +58,11 @@ void UpdateRulesTest::versionsAreDottedNumbers_data()
     QTest::newRow("empty part") << "1..4" << false;
     QTest::newRow("too large a part") << "1.99999999999" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("zero parts") << "0.0.1" << true;
+    QTest::newRow("ten") << "10.0" << true;
+    QTest::newRow("leading zero") << "01.2" << false;
+    QTest::newRow("leading zero inside") << "1.02" << false;
+    QTest::newRow("double zero") << "1.00" << false;
 }
 
 void UpdateRulesTest::versionsAreDottedNumbers()
@@ -111,6 +123,7 @@ void UpdateRulesTest::signatureCoversEveryByte()
 
 void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
 {
+    const updates::ArchiveRules rules { QStringLiteral("TarnwickPro.app"), 1024 * 1024 };
     QTemporaryDir root;
     writeFile(root.filePath("src/TarnwickPro.app/Contents/MacOS/TarnwickPro"), "program");
     writeFile(root.filePath("src/escape"), "outside");
@@ -126,18 +139,115 @@ void UpdateRulesTest::archivesCannotReachOutsideTheFolder()
     tar("dotdot.tgz", { "-P", "../escape" }); // -P keeps the name as given
     tar("absolute.tgz", { "-P", root.filePath("src/escape") });
 
-    QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into")), std::nullopt);
+    QCOMPARE(updates::unpackArchive(root.filePath("good.tgz"), root.filePath("into"), rules), std::nullopt);
     QVERIFY(QFile::exists(root.filePath("into/TarnwickPro.app/Contents/MacOS/TarnwickPro")));
 
     QFile::remove(root.filePath("src/escape"));
     for (const char *name : { "dotdot.tgz", "absolute.tgz" }) {
-        QVERIFY(updates::unpackArchive(root.filePath(name), root.filePath("into2")).has_value());
+        QVERIFY(updates::unpackArchive(root.filePath(name), root.filePath("into2"), rules).has_value());
         QVERIFY(!QFile::exists(root.filePath("escape")));
         QVERIFY(!QFile::exists(root.filePath("src/escape")));
     }
 
     writeFile(root.filePath("junk.tgz"), "not an archive");
-    QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2")).has_value());
+    QVERIFY(updates::unpackArchive(root.filePath("junk.tgz"), root.filePath("into2"), rules).has_value());
+}
+
+void UpdateRulesTest::unpackingIsBoundedBeforeAnythingIsWritten()
+{
+    QTemporaryDir root;
+    writeFile(root.filePath("src/TarnwickPro.app/Contents/MacOS/TarnwickPro"), QByteArray(4096, 'x'));
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), { "-czf", root.filePath("update.tgz"), "-C", root.filePath("src"), "TarnwickPro.app" });
+    QVERIFY(tar.waitForFinished(30000) && tar.exitCode() == 0);
+    QDir().mkpath(root.filePath("into"));
+
+    const auto unpack = [&](qint64 maximumSize, qint64 freeSpace) {
+        return updates::unpackArchive(
+            root.filePath("update.tgz"), root.filePath("into"), { QStringLiteral("TarnwickPro.app"), maximumSize, freeSpace });
+    };
+    QCOMPARE(unpack(4095, -1), QStringLiteral("it unpacks to more than 4.00 KiB, the largest update TarnwickPro accepts"));
+    QCOMPARE(updates::unpackArchive(
+                 root.filePath("update.tgz"), root.filePath("into"), { QStringLiteral("TarnwickPro.app"), 1024 * 1024, -1, 3 }),
+        QStringLiteral("it holds more than 3 items")); // three folders and the program
+    QCOMPARE(unpack(1024 * 1024, 4095), QStringLiteral("it needs 4.00 KiB and only 4.00 KiB are free beside TarnwickPro.app"));
+    QVERIFY(QDir(root.filePath("into")).isEmpty()); // refused before anything was written
+    QCOMPARE(unpack(4096, 4096), std::nullopt);
+    QVERIFY(QFile::exists(root.filePath("into/TarnwickPro.app/Contents/MacOS/TarnwickPro")));
+}
+
+void UpdateRulesTest::bundleIsTheAnnouncedNewerVersion_data()
+{
+    QTest::addColumn<QString>("shortVersion");
+    QTest::addColumn<QString>("buildVersion");
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+
+    QTest::newRow("as announced, newer") << "1.2.0"
+                                         << "1.2.0"
+                                         << "1.2.0"
+                                         << "1.0.0"
+                                         << "";
+    QTest::newRow("older than announced")
+        << "0.9.0"
+        << "0.9.0"
+        << "1.5.0"
+        << "1.0.0"
+        << "The downloaded update is TarnwickPro 0.9.0, not 1.5.0 as announced, and was deleted.";
+    QTest::newRow("same number, other spelling")
+        << "1.2"
+        << "1.2"
+        << "1.2.0"
+        << "1.0.0"
+        << "The downloaded update is TarnwickPro 1.2, not 1.2.0 as announced, and was deleted.";
+    QTest::newRow("announced as it is, but not newer")
+        << "1.0.0"
+        << "1.0.0"
+        << "1.0.0"
+        << "1.0.0"
+        << "The downloaded update is TarnwickPro 1.0.0, which is not newer than this copy (1.0.0), and was deleted.";
+    QTest::newRow("older than running")
+        << "1.1"
+        << "1.1"
+        << "1.1"
+        << "1.10"
+        << "The downloaded update is TarnwickPro 1.1, which is not newer than this copy (1.10), and was deleted.";
+    QTest::newRow("build version differs") << "1.2.0"
+                                           << "1.1.0"
+                                           << "1.2.0"
+                                           << "1.0.0"
+                                           << "The downloaded update gives two versions, 1.2.0 and 1.1.0, and was deleted.";
+    QTest::newRow("not a version") << "1.2.0-beta"
+                                   << "1.2.0-beta"
+                                   << "1.2.0-beta"
+                                   << "1.0.0"
+                                   << "The downloaded update does not say which version it is, and was deleted.";
+}
+
+void UpdateRulesTest::bundleIsTheAnnouncedNewerVersion()
+{
+    QFETCH(QString, shortVersion);
+    QFETCH(QString, buildVersion);
+    QFETCH(QString, announced);
+    QFETCH(QString, running);
+    QFETCH(QString, refusal);
+    QTemporaryDir root;
+    const QString bundle = root.filePath("TarnwickPro.app");
+    QDir().mkpath(bundle + "/Contents");
+    writePropertyList(bundle, shortVersion, buildVersion);
+    QCOMPARE(updates::wrongBundleVersion(bundle, announced, running).value_or(QString()), refusal);
+}
+
+void UpdateRulesTest::builtBundleGivesItsVersion()
+{
+    // The Info.plist this build writes is one a later release's updater reads.
+    const QString bundle = QDir::cleanPath(QStringLiteral(TARNWICK_TEST_UPDATE_FRAMEWORK "/../../.."));
+    QVERIFY(QFile::exists(bundle + QStringLiteral("/Contents/Info.plist")));
+    QCOMPARE(updates::wrongBundleVersion(bundle, identifiers::version(), QStringLiteral("0.1")), std::nullopt);
+    QCOMPARE(updates::wrongBundleVersion(bundle, QStringLiteral("99.0"), QStringLiteral("0.1")),
+        QStringLiteral("The downloaded update is TarnwickPro %1, not 99.0 as announced, and was deleted.")
+            .arg(identifiers::version()));
 }
 
 void UpdateRulesTest::twoStepReplacementRollsBack()

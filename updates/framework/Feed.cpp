@@ -4,12 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace updates {
 
 namespace {
 
 constexpr qsizetype signatureLength = 64;
+constexpr double largestExactSize = 9007199254740992.0; // 2^53
 
 std::variant<Release, QString> parseRelease(const QJsonValue &value)
 {
@@ -27,9 +29,11 @@ std::variant<Release, QString> parseRelease(const QJsonValue &value)
     if (!release.url.isValid() || release.url.scheme() != QLatin1String("https") || release.url.host().isEmpty())
         return QStringLiteral("release %1 has no HTTPS download address").arg(release.version);
 
+    // Compared as a double before it is converted: a size beyond the integer type (1e300) has no
+    // conversion. Every whole number up to 2^53 is exact in a double.
     const QJsonValue size = object.value(QLatin1String("size"));
     const double bytes = size.toDouble(-1);
-    if (!size.isDouble() || bytes <= 0 || bytes != static_cast<double>(static_cast<qint64>(bytes)))
+    if (!size.isDouble() || !(bytes >= 1 && bytes <= largestExactSize) || bytes != std::floor(bytes))
         return QStringLiteral("release %1 has no usable size").arg(release.version);
     release.size = static_cast<qint64>(bytes);
 
@@ -44,8 +48,9 @@ std::variant<Release, QString> parseRelease(const QJsonValue &value)
 
 std::optional<QVersionNumber> parseVersion(const QString &text)
 {
-    // Each part at most nine digits, so it fits the number type.
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    // Each part at most nine digits, so it fits the number type, and without leading zeros, so
+    // one version has one spelling.
+    static const QRegularExpression dotted(QStringLiteral("^(0|[1-9][0-9]{0,8})(\\.(0|[1-9][0-9]{0,8})){0,7}$"));
     if (!dotted.match(text).hasMatch())
         return std::nullopt;
     return QVersionNumber::fromString(text).normalized();

@@ -10,7 +10,8 @@
 
 namespace updates {
 
-// A version made only of dotted decimal numbers ("1", "1.4", "1.4.10"); nothing otherwise.
+// A version made only of dotted decimal numbers without leading zeros ("1", "1.4", "1.4.10");
+// nothing otherwise.
 std::optional<QVersionNumber> parseVersion(const QString &text);
 
 // The feed's releases, or a sentence saying why the feed cannot be used.

@@ -3,10 +3,33 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
 
 namespace updates {
+
+namespace {
+
+// The first link inside the folder that, followed on disk, leads outside it or nowhere;
+// its path inside the folder.
+std::optional<QString> linkOutOf(const QString &folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    QDirIterator items(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (items.hasNext()) {
+        const QFileInfo item(items.next());
+        if (!item.isSymLink())
+            continue;
+        const QString target = item.canonicalFilePath();
+        if (real.isEmpty() || target.isEmpty() || (target != real && !target.startsWith(real + QLatin1Char('/'))))
+            return QDir(folder).relativeFilePath(item.filePath());
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 bool canReplaceBundle(const QString &bundle)
 {
@@ -19,6 +42,12 @@ std::optional<QString> unusableBundle(const QString &unpacked, const QString &bu
     const QStringList items = QDir(unpacked).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (items != QStringList { bundleName })
         return QStringLiteral("The update does not hold exactly one %1.").arg(bundleName);
+    const QString top = unpacked + QLatin1Char('/') + bundleName;
+    const QFileInfo folder(top);
+    if (folder.isSymLink() || !folder.isDir())
+        return QStringLiteral("The update’s %1 is not a folder.").arg(bundleName);
+    if (auto link = linkOutOf(top))
+        return QStringLiteral("The update’s %1 holds a link that points out of it: %2.").arg(bundleName, *link);
     const QFileInfo program(unpacked + QLatin1Char('/') + bundleName + QStringLiteral("/Contents/MacOS/") + executable);
     if (!program.isFile() || program.isSymLink() || !program.isExecutable())
         return QStringLiteral("The update’s %1 holds no program.").arg(bundleName);

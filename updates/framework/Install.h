@@ -10,7 +10,8 @@ namespace updates {
 bool canReplaceBundle(const QString &bundle);
 
 // The unpacked update's bundle, checked: the folder named like the running
-// bundle inside the unpacked folder, holding the executable; or why it is unusable.
+// bundle inside the unpacked folder, a real folder whose links all lead inside it,
+// holding the executable; or why it is unusable.
 std::optional<QString> unusableBundle(const QString &unpacked, const QString &bundleName, const QString &executable);
 
 // Puts the replacement in the bundle's place in one step. Afterwards the old

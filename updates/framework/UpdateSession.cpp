@@ -4,17 +4,20 @@
 #include "updates/UpdateAlerts.h"
 #include "updates/UpdateFramework.h"
 #include "updates/framework/Archive.h"
+#include "updates/framework/BundleVersion.h"
 #include "updates/framework/Feed.h"
 #include "updates/framework/Install.h"
 #include "updates/framework/Signature.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressDialog>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QStorageInfo>
 #include <QUuid>
 
 namespace updates {
@@ -22,7 +25,6 @@ namespace updates {
 namespace {
 
 constexpr qint64 feedLimit = 1024 * 1024;
-constexpr int transferTimeout = 30 * 1000; // without any data moving
 
 struct Unpacking {
     QString archive;
@@ -31,6 +33,10 @@ struct Unpacking {
     QString unpacked;
     QString bundleName;
     QString executable;
+    QString announced;
+    QString running;
+    qint64 maximumSize;
+    qint64 freeSpace;
 };
 
 // Runs in the background: nothing is unpacked before the signature is checked.
@@ -40,17 +46,17 @@ std::optional<QString> verifyAndUnpack(const Unpacking &job)
         return QStringLiteral("The downloaded update is not signed by the maker of TarnwickPro and was deleted.");
     if (!QDir().mkdir(job.unpacked))
         return QStringLiteral("There is no room to unpack the update beside %1.").arg(job.bundleName);
-    if (auto error = unpackArchive(job.archive, job.unpacked))
+    if (auto error = unpackArchive(job.archive, job.unpacked, { job.bundleName, job.maximumSize, job.freeSpace }))
         return QStringLiteral("The update could not be unpacked: %1.").arg(*error);
-    return unusableBundle(job.unpacked, job.bundleName, job.executable);
+    if (auto error = unusableBundle(job.unpacked, job.bundleName, job.executable))
+        return error;
+    // Only the archive is signed: the feed that names its version may be old or forged.
+    return wrongBundleVersion(job.unpacked + QLatin1Char('/') + job.bundleName, job.announced, job.running);
 }
 
-QString networkFailure(QNetworkReply *reply)
+QString dataSize(qint64 size)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 300)
-        return QStringLiteral("the server answered with status %1").arg(status.toInt());
-    return reply->errorString();
+    return QLocale::c().formattedDataSize(size);
 }
 
 } // namespace
@@ -83,10 +89,30 @@ void UpdateSession::removeLeftovers()
     m_unpacked.clear();
 }
 
+QString UpdateSession::networkFailure(QNetworkReply *reply) const
+{
+    // Qt refuses a redirect from HTTPS to HTTP, and ends a transfer that stalls past its bound
+    // as if it had been cancelled.
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        return QStringLiteral("the server redirected to an insecure address");
+    if (reply->error() == QNetworkReply::OperationCanceledError && !m_aborted)
+        return QStringLiteral("the server did not answer for %1 seconds").arg(m_setup.transferTimeout / 1000);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300)
+        return QStringLiteral("the server answered with status %1").arg(status.toInt());
+    return reply->errorString();
+}
+
+void UpdateSession::abortTransfer(QNetworkReply *reply)
+{
+    m_aborted = true;
+    reply->abort();
+}
+
 QNetworkReply *UpdateSession::get(const QUrl &url)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(transferTimeout);
+    request.setTransferTimeout(m_setup.transferTimeout);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TarnwickPro/%1").arg(m_setup.version));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     for (const QByteArray &pem : m_setup.extraAuthorities)
@@ -103,15 +129,33 @@ void UpdateSession::begin()
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > feedLimit) {
             m_tooLarge = true;
-            reply->abort();
+            abortTransfer(reply);
         }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+    if (m_kind == CheckKind::User) {
+        // Shown once the check takes long enough to notice; the user asked and may give up.
+        m_progress = new QProgressDialog(QStringLiteral("Checking for updates\u2026"), QStringLiteral("Cancel"), 0, 0);
+        m_progress->setWindowTitle(QStringLiteral("TarnwickPro"));
+        m_progress->setWindowModality(Qt::NonModal);
+        m_progress->setMinimumWidth(360);
+        m_progress->setMinimumDuration(500);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setValue(0); // starts the wait before it is shown
+        connect(
+            m_progress, &QProgressDialog::canceled, reply, [this, reply] { abortTransfer(reply); }, Qt::QueuedConnection);
+    }
 }
 
 void UpdateSession::feedArrived(QNetworkReply *reply)
 {
     reply->deleteLater();
+    const bool canceled = m_progress && m_progress->wasCanceled();
+    delete m_progress;
+    m_aborted = false;
+    if (canceled)
+        return end();
     if (m_tooLarge)
         return checkFailed(QStringLiteral("The update information is damaged: it is too large."));
     if (reply->error() != QNetworkReply::NoError)
@@ -132,7 +176,19 @@ void UpdateSession::feedArrived(QNetworkReply *reply)
 void UpdateSession::found(const Release &release)
 {
     m_release = release;
-    if (const std::optional<platform::Error> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
+    if (release.size > m_setup.maximumSize) {
+        // In bytes where the rounded sizes would read the same.
+        QString size = dataSize(release.size);
+        QString maximum = dataSize(m_setup.maximumSize);
+        if (size == maximum) {
+            size = QStringLiteral("%1 bytes").arg(release.size);
+            maximum = QStringLiteral("%1 bytes").arg(m_setup.maximumSize);
+        }
+        return checkFailed(QStringLiteral("TarnwickPro %1 cannot be installed: its download of %2 is larger than %3, the largest "
+                                          "update TarnwickPro accepts.")
+                               .arg(release.version, size, maximum));
+    }
+    if (const std::optional<platform::Failure> refusal = m_delegate->mayPerformUpdate(m_updater, release, m_kind)) {
         if (m_kind == CheckKind::User)
             alerts::refused(refusal->localizedDescription());
         return end();
@@ -148,6 +204,10 @@ void UpdateSession::found(const Release &release)
 
 void UpdateSession::download()
 {
+    const qint64 free = QStorageInfo(m_setup.downloads).bytesAvailable();
+    if (free >= 0 && free < m_release.size)
+        return updateFailed(QStringLiteral("There is no room to download the update: it needs %1 and only %2 are free.")
+                                .arg(dataSize(m_release.size), dataSize(free)));
     m_archive.setFileName(m_setup.downloads
         + QStringLiteral("/TarnwickPro-%1-%2.download")
               .arg(m_release.version, QUuid::createUuid().toString(QUuid::WithoutBraces)));
@@ -166,7 +226,17 @@ void UpdateSession::download()
     m_progress->setValue(0);
 
     QNetworkReply *reply = get(m_release.url);
-    connect(m_progress, &QProgressDialog::canceled, reply, &QNetworkReply::abort);
+    connect(
+        m_progress, &QProgressDialog::canceled, reply, [this, reply] { abortTransfer(reply); }, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        // A server that announces more than the release's size is not waited for.
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > m_release.size) {
+            m_tooLarge = true;
+            abortTransfer(reply);
+        }
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { received(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { downloaded(reply); });
 }
@@ -176,11 +246,11 @@ void UpdateSession::received(QNetworkReply *reply)
     const QByteArray bytes = reply->readAll();
     if (m_archive.size() + bytes.size() > m_release.size) {
         m_tooLarge = true;
-        reply->abort();
+        abortTransfer(reply);
         return;
     }
     if (m_archive.write(bytes) != bytes.size()) {
-        reply->abort();
+        abortTransfer(reply);
         return;
     }
     if (m_progress)
@@ -214,7 +284,8 @@ void UpdateSession::downloaded(QNetworkReply *reply)
     m_unpacked = bundle.absolutePath() + QLatin1Char('/') + unpackingPrefix(bundle.fileName())
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const Unpacking job { m_archive.fileName(), m_setup.publicKey, m_release.signature, m_unpacked, bundle.fileName(),
-        m_setup.executable };
+        m_setup.executable, m_release.version, m_setup.version, m_setup.maximumSize,
+        QStorageInfo(bundle.absolutePath()).bytesAvailable() };
     platform::runInBackground(
         this, [job] { return verifyAndUnpack(job); }, [this](const std::optional<QString> &error) { prepared(error); });
 }

@@ -41,6 +41,8 @@ private:
     void updateFailed(const QString &detail);
     void end();
     QNetworkReply *get(const QUrl &url);
+    QString networkFailure(QNetworkReply *reply) const;
+    void abortTransfer(QNetworkReply *reply);
     void removeLeftovers();
 
     const UpdaterSetup &m_setup;
@@ -53,6 +55,7 @@ private:
     QString m_unpacked;
     QPointer<QProgressDialog> m_progress;
     bool m_tooLarge = false;
+    bool m_aborted = false; // this session ended the transfer
     bool m_installing = false;
     bool m_ended = false;
 };

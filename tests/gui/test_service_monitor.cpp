@@ -74,7 +74,7 @@ void ServiceMonitorTest::aFailedServiceSaysWhereItsLogIs()
     delegate.launch();
     QVERIFY(checked.wait(20000));
     QCOMPARE(serviceState(delegate)->text(), QStringLiteral("\u25CF Failed"));
-    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), QColor(255, 59, 48)); // the light appearance's red
+    QCOMPARE(serviceState(delegate)->palette().color(QPalette::WindowText), QColor(255, 59, 48));
     QCOMPARE(serviceState(delegate)->toolTip(),
         QStringLiteral("The background service stopped with an error. To read its log, run: journalctl --user -u ") + label);
     QCOMPARE(serviceStartup(delegate)->text(), QStringLiteral("Configured to start at login"));

@@ -50,7 +50,7 @@ struct Answers {
         const platform::JsonValue answer = byAddress.value(address);
         if (answer.isObject())
             return answer.toObject();
-        return platform::Error { answer.toString(), 7, QStringLiteral("probe said ") + answer.toString() };
+        return platform::Failure { answer.toString(), 7, QStringLiteral("probe said ") + answer.toString() };
     }
 };
 
@@ -163,12 +163,12 @@ void IdentityCheckTest::outcomes()
 
     const platform::JsonObject want = parsedObject(expected);
     if (want.contains(QStringLiteral("domain"))) {
-        QVERIFY(std::holds_alternative<platform::Error>(outcome));
-        const platform::Error wantError { want.value("domain").toString(), int(want.value("code").toInteger().value_or(0)),
+        QVERIFY(std::holds_alternative<platform::Failure>(outcome));
+        const platform::Failure wantError { want.value("domain").toString(), int(want.value("code").toInteger().value_or(0)),
             want.value("description").toString() };
-        QCOMPARE(std::get<platform::Error>(outcome), wantError);
+        QCOMPARE(std::get<platform::Failure>(outcome), wantError);
     } else {
-        if (const auto *error = std::get_if<platform::Error>(&outcome))
+        if (const auto *error = std::get_if<platform::Failure>(&outcome))
             QFAIL(qPrintable(error->printed()));
         QCOMPARE(parsedObject(QString::fromUtf8(std::get<QByteArray>(outcome))), want);
     }
@@ -194,9 +194,9 @@ void IdentityCheckTest::snapshotThatIsNotJsonEndsWithTheParsersError()
         const identity::Outcome outcome
             = identity::check(QString::fromUtf8(snapshot), [](const QString &) -> probe::Outcome { qFatal("nothing to probe"); });
         const auto parserSays = platform::parseJson(snapshot);
-        QVERIFY(std::holds_alternative<platform::Error>(parserSays));
-        QVERIFY2(std::holds_alternative<platform::Error>(outcome), snapshot.constData());
-        QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(parserSays));
+        QVERIFY(std::holds_alternative<platform::Failure>(parserSays));
+        QVERIFY2(std::holds_alternative<platform::Failure>(outcome), snapshot.constData());
+        QCOMPARE(std::get<platform::Failure>(outcome), std::get<platform::Failure>(parserSays));
     }
 }
 

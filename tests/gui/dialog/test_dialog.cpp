@@ -146,8 +146,8 @@ class DialogTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpLoadsNoImagePluginNorUpdateLibrary(); // first, before any other test could load one
-    void formsAreLaidOutAsComputed_data();
-    void formsAreLaidOutAsComputed();
+    void formsAreLaidOutAsStated_data();
+    void formsAreLaidOutAsStated();
     void keysAnswerTheDialog_data();
     void keysAnswerTheDialog();
     void buttonsGiveTheResult_data();
@@ -202,29 +202,48 @@ void DialogTest::startUpLoadsNoImagePluginNorUpdateLibrary()
     QCOMPARE(loadedOf(notAtStart), QByteArrayList());
 }
 
-void DialogTest::formsAreLaidOutAsComputed_data()
+void DialogTest::formsAreLaidOutAsStated_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("texts"); // the labels shown, top to bottom
-    QTest::addColumn<int>("okX");
-    QTest::addColumn<int>("minimumDetailLines");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QList<QRect>>("frames");
+    QTest::addColumn<std::optional<QRect>>("input");
+    QTest::addColumn<QRect>("ok");
+    QTest::addColumn<std::optional<QRect>>("cancel");
 
+    // With the fonts the set-up installs: a title takes 28 points, a detail line 24 and four lines 66.
     const Form message = form("message"), confirmation = form("confirmation"), prompt = form("prompt");
-    QTest::newRow("message") << "message" << QStringList { message.title, message.detail } << 186 << 1;
-    QTest::newRow("title only") << "title only" << QStringList { form("title only").title } << 186 << 0;
-    QTest::newRow("all empty") << "all empty" << QStringList {} << 186 << 0;
-    QTest::newRow("long detail") << "long detail" << QStringList { message.title, longDetail } << 186 << 3;
+    const QRect title(32, 104, 396, 28);
+    const QRect detail(32, 144, 396, 24);
+    QTest::newRow("message") << "message" << QStringList { message.title, message.detail } << 232
+                             << QList<QRect> { title, detail } << std::optional<QRect>() << QRect(186, 180, 88, 32)
+                             << std::optional<QRect>();
+    QTest::newRow("title only") << "title only" << QStringList { form("title only").title } << 196 << QList<QRect> { title }
+                                << std::optional<QRect>() << QRect(186, 144, 88, 32) << std::optional<QRect>();
+    QTest::newRow("all empty") << "all empty" << QStringList {} << 156 << QList<QRect> {} << std::optional<QRect>()
+                               << QRect(186, 104, 88, 32) << std::optional<QRect>();
+    QTest::newRow("long detail") << "long detail" << QStringList { message.title, longDetail } << 274
+                                 << QList<QRect> { title, QRect(32, 144, 396, 66) } << std::optional<QRect>()
+                                 << QRect(186, 222, 88, 32) << std::optional<QRect>();
     QTest::newRow("confirmation") << "confirmation"
-                                  << QStringList { confirmation.title, confirmation.detail, confirmation.question } << 138 << 1;
-    QTest::newRow("prompt") << "prompt" << QStringList { prompt.title, prompt.detail } << 138 << 1;
+                                  << QStringList { confirmation.title, confirmation.detail, confirmation.question } << 272
+                                  << QList<QRect> { title, detail, QRect(32, 180, 396, 28) } << std::optional<QRect>()
+                                  << QRect(138, 220, 88, 32) << std::optional<QRect>(QRect(234, 220, 88, 32));
+    QTest::newRow("prompt") << "prompt" << QStringList { prompt.title, prompt.detail } << 270 << QList<QRect> { title, detail }
+                            << std::optional<QRect>(QRect(48, 180, 364, 26)) << QRect(138, 218, 88, 32)
+                            << std::optional<QRect>(QRect(234, 218, 88, 32));
 }
 
-void DialogTest::formsAreLaidOutAsComputed()
+void DialogTest::formsAreLaidOutAsStated()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, texts);
-    QFETCH(int, okX);
-    QFETCH(int, minimumDetailLines);
+    QFETCH(int, height);
+    QFETCH(QList<QRect>, frames);
+    QFETCH(std::optional<QRect>, input);
+    QFETCH(QRect, ok);
+    QFETCH(std::optional<QRect>, cancel);
     const Form shown = form(name);
 
     Launched app;
@@ -237,44 +256,25 @@ void DialogTest::formsAreLaidOutAsComputed()
     QVERIFY(run(app.delegate, shown, &field));
     QVERIFY(seen.opened);
 
-    // H: 156, and every stacked item's height with 12 after it.
+    QCOMPARE(seen.size, QSize(460, height));
+    QCOMPARE(seen.icon, QRect(198, 24, 64, 64));
     QStringList seenTexts;
-    int H = 156;
+    QList<QRect> seenFrames;
     for (const SeenLabel &label : std::as_const(seen.labels)) {
         seenTexts.append(label.text);
-        H += label.frame.height() + 12;
-    }
-    if (shown.input)
-        H += 26 + 12;
-    QCOMPARE(seenTexts, texts);
-    QCOMPARE(seen.size, QSize(460, H));
-    QCOMPARE(DialogLayout::compute(shown.title, shown.detail, shown.question, shown.cancel, shown.input).height, H);
-
-    QCOMPARE(seen.icon, QRect(198, 24, 64, 64));
-
-    // Stacked from 104 down (24 margin, 64 icon, 16 gap), 12 apart, each wide enough and tall enough for its text.
-    int top = 104;
-    for (const SeenLabel &label : std::as_const(seen.labels)) {
-        QCOMPARE(label.frame.topLeft(), QPoint(32, top));
-        QCOMPARE(label.frame.width(), 396);
+        seenFrames.append(label.frame);
         QVERIFY2(label.neededHeight <= label.frame.height(),
             qPrintable(QStringLiteral("%1 needs %2, has %3").arg(label.text).arg(label.neededHeight).arg(label.frame.height())));
         const bool detail = !shown.detail.isEmpty() && label.text == shown.detail;
         QCOMPARE(label.font.pixelSize(), detail ? 12 : 15);
         QCOMPARE(label.font.weight(), detail ? QFont::Normal : QFont::DemiBold);
         QCOMPARE(label.colour, detail ? QColor(0, 0, 0, 128) : QColor(0, 0, 0, 217)); // the light appearance's label colours
-        if (detail) {
-            const int lines = (label.frame.height() - 10) / QFontMetrics(label.font).lineSpacing();
-            QVERIFY2(lines >= minimumDetailLines, qPrintable(QString::number(lines)));
-        }
-        top = label.frame.bottom() + 1 + 12;
     }
-    QCOMPARE(seen.input.has_value(), shown.input);
-    if (seen.input)
-        QCOMPARE(*seen.input, QRect(48, top, 364, 26));
-
-    QCOMPARE(seen.ok, std::optional<QRect>(QRect(okX, H - 52, 88, 32)));
-    QCOMPARE(seen.cancel, shown.cancel ? std::optional<QRect>(QRect(234, H - 52, 88, 32)) : std::nullopt);
+    QCOMPARE(seenTexts, texts);
+    QCOMPARE(seenFrames, frames);
+    QCOMPARE(seen.input, input);
+    QCOMPARE(seen.ok, std::optional<QRect>(ok));
+    QCOMPARE(seen.cancel, cancel);
 }
 
 void DialogTest::keysAnswerTheDialog_data()

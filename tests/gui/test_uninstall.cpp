@@ -502,37 +502,6 @@ void UninstallTest::retryUsesANewDestination()
     QVERIFY(destinationOf(calls[0]) != destinationOf(calls[1]));
 }
 
-void UninstallTest::slowPromptKeepsTheWindowTurning()
-{
-    const UninstallFixture test;
-    if (!test.blockMoving(QStringLiteral("sleep 3\n")))
-        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
-    ModalAnswers answers(test.delegate());
-    QAction *quit = nullptr;
-    for (QAction *item : test.delegate().window()->menuBar()->actions().value(0)->menu()->actions())
-        if (item->text() == QStringLiteral("Quit TarnwickPro"))
-            quit = item;
-    QVERIFY(quit);
-
-    const int quitsBefore = quitRequests->count;
-    const MainThreadStalls stalls;
-    test.uninstall();
-    QTRY_VERIFY_WITH_TIMEOUT(test.delegate().gate().isExclusive(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(test.administrator->calls().size(), 1, 20000);
-    for (const QString &title : { QStringLiteral("Uninstall"), QStringLiteral("Reload"), QStringLiteral("Add Radio\u2026") }) {
-        QVERIFY2(!test.built.button(title)->isEnabled(), qPrintable(title));
-        test.built.button(title)->click();
-    }
-    QCOMPARE(answers.shown.size(), 1); // the confirmation only
-    quit->trigger(); // answered while the prompt is open
-    QCOMPARE(quitRequests->count, quitsBefore + 1);
-    QVERIFY(QFileInfo(test.places().bundle).isDir());
-
-    QTRY_COMPARE_WITH_TIMEOUT(quitRequests->count, quitsBefore + 2, 20000); // moved, data removed, quits
-    QVERIFY2(stalls.longestMs() < 100, qPrintable(QString::number(stalls.longestMs()) + QStringLiteral(" ms")));
-    QVERIFY(!QFileInfo::exists(test.places().bundle));
-}
-
 // Nothing can ask for the rights: the user is told why, and that a retry alone will not help.
 void UninstallTest::withoutAPromptNothingIsAsked()
 {
@@ -590,6 +559,37 @@ void UninstallTest::installedTreeLeavesNothingBehind()
         QCOMPARE(tree.left(tree.ours), tree.ours);
     }
     QCOMPARE(test.administrator->calls().size(), asAdministrator ? 1 : 0);
+}
+
+void UninstallTest::slowPromptKeepsTheWindowTurning()
+{
+    const UninstallFixture test;
+    if (!test.blockMoving(QStringLiteral("sleep 3\n")))
+        QSKIP("this machine cannot keep a folder from being moved (needs root and a file system with the immutable flag)");
+    ModalAnswers answers(test.delegate());
+    QAction *quit = nullptr;
+    for (QAction *item : test.delegate().window()->menuBar()->actions().value(0)->menu()->actions())
+        if (item->text() == QStringLiteral("Quit TarnwickPro"))
+            quit = item;
+    QVERIFY(quit);
+
+    const int quitsBefore = quitRequests->count;
+    const MainThreadStalls stalls;
+    test.uninstall();
+    QTRY_VERIFY_WITH_TIMEOUT(test.delegate().gate().isExclusive(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(test.administrator->calls().size(), 1, 20000);
+    for (const QString &title : { QStringLiteral("Uninstall"), QStringLiteral("Reload"), QStringLiteral("Add Radio\u2026") }) {
+        QVERIFY2(!test.built.button(title)->isEnabled(), qPrintable(title));
+        test.built.button(title)->click();
+    }
+    QCOMPARE(answers.shown.size(), 1); // the confirmation only
+    quit->trigger(); // answered while the prompt is open
+    QCOMPARE(quitRequests->count, quitsBefore + 1);
+    QVERIFY(QFileInfo(test.places().bundle).isDir());
+
+    QTRY_COMPARE_WITH_TIMEOUT(quitRequests->count, quitsBefore + 2, 20000); // moved, data removed, quits
+    QVERIFY2(stalls.longestMs() < 100, qPrintable(QString::number(stalls.longestMs()) + QStringLiteral(" ms")));
+    QVERIFY(!QFileInfo::exists(test.places().bundle));
 }
 
 int main(int argc, char *argv[])

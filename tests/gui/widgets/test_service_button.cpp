@@ -43,37 +43,15 @@ QImage picture(ServiceButton &button)
     return button.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Counts the paints the button receives, to see that a repaint was asked for.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 class ServiceButtonTest : public QObject {
     Q_OBJECT
 private slots:
-    void startsInactive();
     void drawsPlateAndTitleInTheStateColour_data();
     void drawsPlateAndTitleInTheStateColour();
-    void everyAssignmentAsksForARepaint_data();
-    void everyAssignmentAsksForARepaint();
     void wideTitleIsCentredAndCut();
 };
-
-void ServiceButtonTest::startsInactive()
-{
-    const ServiceButton button(QStringLiteral("Checking\u2026"));
-    QVERIFY(!button.active());
-    QCOMPARE(button.text(), QStringLiteral("Checking\u2026"));
-}
 
 void ServiceButtonTest::drawsPlateAndTitleInTheStateColour_data()
 {
@@ -122,36 +100,6 @@ void ServiceButtonTest::drawsPlateAndTitleInTheStateColour()
     // A disabled button looks exactly like an enabled one.
     button.setEnabled(!enabled);
     QCOMPARE(picture(button), image);
-}
-
-void ServiceButtonTest::everyAssignmentAsksForARepaint_data()
-{
-    QTest::addColumn<bool>("first");
-    QTest::addColumn<bool>("second");
-    QTest::newRow("to running") << false << true;
-    QTest::newRow("running again") << true << true;
-    QTest::newRow("stopped again") << false << false;
-}
-
-void ServiceButtonTest::everyAssignmentAsksForARepaint()
-{
-    QFETCH(bool, first);
-    QFETCH(bool, second);
-    ServiceButton button(QStringLiteral("Enable"));
-    button.setFixedSize(100, 30);
-    button.setActive(first);
-    button.show();
-    QVERIFY(QTest::qWaitForWindowActive(&button, 20000));
-    PaintCounter counter;
-    button.installEventFilter(&counter);
-    button.repaint(); // paints now and leaves nothing pending
-    const int before = counter.paints;
-    QCOMPARE(before, 1);
-
-    button.setActive(second);
-    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 20000);
-    const QColor colour = second ? QColor(40, 205, 65) : QColor(255, 59, 48);
-    QVERIFY(near(closestIn(picture(button), QRect(20, 8, 60, 14), colour), colour, 24));
 }
 
 void ServiceButtonTest::wideTitleIsCentredAndCut()

@@ -139,13 +139,13 @@ void AddRadioTest::withRadio()
     QFETCH(QString, expected);
 
     const probe::Outcome outcome = probed == "fails"
-        ? probe::Outcome(platform::Error { "No radio answers", 1, "No radio answers" })
+        ? probe::Outcome(platform::Failure { "No radio answers", 1, "No radio answers" })
         : probe::Outcome(object(probed));
     const adding::Outcome result = adding::withRadio(snapshot, QStringLiteral("192.168.1.20"), outcome);
     if (expected == "listed") {
         QVERIFY(std::holds_alternative<adding::AlreadyListed>(result));
     } else if (expected.startsWith("error: ")) {
-        const auto *error = std::get_if<platform::Error>(&result);
+        const auto *error = std::get_if<platform::Failure>(&result);
         QVERIFY(error);
         QCOMPARE(error->domain, expected.mid(7));
         if (error->domain == "Invalid configuration")
@@ -262,8 +262,8 @@ void AddRadioTest::outcomes_data()
     QTest::newRow("draft without radios") << QByteArray(R"({"broadcastIntervalMs": 3000})") << shack << invalidConfiguration
                                           << discoveryFailed;
     QTest::newRow("draft is an array") << QByteArray(R"([{"radios": []}])") << shack << invalidConfiguration << discoveryFailed;
-    QTest::newRow("draft is not JSON") << QByteArray(R"({"radios": [)") << shack
-                                       << std::get<platform::Error>(platform::parseJson(R"({"radios": [)")).localizedDescription()
+    QTest::newRow("draft is not JSON") << QByteArray(
+        R"({"radios": [)") << shack << std::get<platform::Failure>(platform::parseJson(R"({"radios": [)")).localizedDescription()
                                        << discoveryFailed;
     QTest::newRow("radio does not answer") << configText({ other }) << ""
                                            << "No radio answers at 10.8.0.21\n"

@@ -81,7 +81,7 @@ void ProbeTest::outcomes()
 
     switch (kind) {
     case Kind::Details: {
-        if (const auto *error = std::get_if<platform::Error>(&outcome))
+        if (const auto *error = std::get_if<platform::Failure>(&outcome))
             QFAIL(qPrintable(error->printed()));
         const platform::JsonObject details = std::get<platform::JsonObject>(outcome);
         QCOMPARE(platform::JsonValue(details), std::get<platform::JsonValue>(platform::parseJson(expected.toUtf8())));
@@ -89,15 +89,15 @@ void ProbeTest::outcomes()
         break;
     }
     case Kind::OutputError:
-        QVERIFY(std::holds_alternative<platform::Error>(outcome));
-        QCOMPARE(std::get<platform::Error>(outcome), (platform::Error { expected, 1, expected }));
+        QVERIFY(std::holds_alternative<platform::Failure>(outcome));
+        QCOMPARE(std::get<platform::Failure>(outcome), (platform::Failure { expected, 1, expected }));
         break;
     case Kind::ParseError: {
-        QVERIFY(std::holds_alternative<platform::Error>(outcome));
+        QVERIFY(std::holds_alternative<platform::Failure>(outcome));
         const auto parserSays = platform::parseJson(expected.toUtf8());
-        QVERIFY(std::holds_alternative<platform::Error>(parserSays));
-        QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(parserSays));
-        QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("JSONParseError"));
+        QVERIFY(std::holds_alternative<platform::Failure>(parserSays));
+        QCOMPARE(std::get<platform::Failure>(outcome), std::get<platform::Failure>(parserSays));
+        QCOMPARE(std::get<platform::Failure>(outcome).domain, QStringLiteral("JSONParseError"));
         break;
     }
     }
@@ -139,11 +139,11 @@ void ProbeTest::anExecutableThatCannotStartRaisesTheStartError()
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
 
     const probe::Outcome outcome = probe::discovery(test.places, QStringLiteral("10.8.0.21"));
-    QVERIFY(std::holds_alternative<platform::Error>(outcome));
+    QVERIFY(std::holds_alternative<platform::Failure>(outcome));
     const auto started = platform::runProcess(path, { QStringLiteral("--discover"), QStringLiteral("10.8.0.21") });
-    QVERIFY(std::holds_alternative<platform::Error>(started));
-    QCOMPARE(std::get<platform::Error>(outcome), std::get<platform::Error>(started));
-    QCOMPARE(std::get<platform::Error>(outcome).domain, QStringLiteral("POSIX"));
+    QVERIFY(std::holds_alternative<platform::Failure>(started));
+    QCOMPARE(std::get<platform::Failure>(outcome), std::get<platform::Failure>(started));
+    QCOMPARE(std::get<platform::Failure>(outcome).domain, QStringLiteral("POSIX"));
 }
 
 QTEST_GUILESS_MAIN(ProbeTest)

@@ -22,6 +22,7 @@ private slots:
     void nothingSelectedNothingChanged();
     void editsNeedAnObjectDraft_data();
     void editsNeedAnObjectDraft();
+    void anEditRewritesTheDraftAsItStands();
     void deleteConfig_data();
     void deleteConfig();
 };
@@ -259,6 +260,30 @@ void EditsTest::editsNeedAnObjectDraft()
     QVERIFY(!delegate.gate().isClosed());
     QCOMPARE(statusLine(delegate)->text(), QStringLiteral("Configuration loaded"));
     QVERIFY(window.service.calls().isEmpty());
+}
+
+void EditsTest::anEditRewritesTheDraftAsItStands()
+{
+    BuiltWindow window(twoRadios());
+    Configurator &delegate = window.open();
+    platform::JsonObject replaced = parsedObject(twoRadios());
+    replaced.insert("note", "written since the list was read");
+    window.test.writeConfig(written(replaced)); // the same radios in another document
+    delegate.configuration().reload();
+
+    platform::JsonObject expected = replaced;
+    platform::JsonArray radios = expected.value("radios").toArray();
+    platform::JsonObject radio = radios.at(1).toObject();
+    radio.insert("enabled", true);
+    radios.replace(1, radio);
+    expected.insert("radios", radios);
+
+    delegate.window()->selectRow(1);
+    QSignalSpy finished(&delegate.configuration(), &ConfigurationController::saveFinished);
+    includeCheckBox(delegate)->click();
+    QCOMPARE(delegate.configuration().draft().toUtf8(), written(expected));
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(window.service.imported(), written(expected));
 }
 
 void EditsTest::deleteConfig_data()

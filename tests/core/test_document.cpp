@@ -22,6 +22,8 @@ private slots:
     void numbersSurviveARewrite();
     void writerSortsKeysAtEveryLevel();
     void stringsAreWrittenAsBefore();
+    void mixedStringsAreWrittenAsBefore_data();
+    void mixedStringsAreWrittenAsBefore();
     void nonJsonIsRefused_data();
     void nonJsonIsRefused();
     void writerRefusesScalars_data();
@@ -229,6 +231,35 @@ void DocumentTest::stringsAreWrittenAsBefore()
     QCOMPARE(parsed(ours).toArray().at(0).toString(), every);
 }
 
+void DocumentTest::mixedStringsAreWrittenAsBefore_data()
+{
+    // Plain ASCII, other characters, escapes and half surrogate pairs next to one another, where
+    // the writer moves from one way of writing to another.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("empty") << QString() << QByteArray(R"([""])");
+    QTest::newRow("accent between letters") << QStringLiteral(u"a\u00e9b")
+                                            << QByteArray("[\"a\xc3\xa9"
+                                                          "b\"]");
+    QTest::newRow("quote after an accent") << QStringLiteral(u"\u00e9\"x") << QByteArray("[\"\xc3\xa9\\\"x\"]");
+    QTest::newRow("control character after an accent") << QStringLiteral(u"\u00e9\u0001") << QByteArray("[\"\xc3\xa9\\u0001\"]");
+    QTest::newRow("pair after ASCII") << QStringLiteral(u"ok\U0001F600!") << QByteArray("[\"ok\xf0\x9f\x98\x80!\"]");
+    QTest::newRow("high half at the end") << QStringLiteral(u"a") + QChar(0xD800) << QByteArray(R"(["a\ud800"])");
+    QTest::newRow("low half first") << QChar(0xDC00) + QStringLiteral(u"b") << QByteArray(R"(["\udc00b"])");
+    QTest::newRow("high half before a letter") << QChar(0xD800) + QStringLiteral(u"A") << QByteArray(R"(["\ud800A"])");
+    QTest::newRow("high half before a pair")
+        << QChar(0xD800) + QStringLiteral(u"\U0001F600") << QByteArray("[\"\\ud800\xf0\x9f\x98\x80\"]");
+    QTest::newRow("high half after an accent")
+        << QStringLiteral(u"\u00e9") + QChar(0xD800) << QByteArray("[\"\xc3\xa9\\ud800\"]");
+}
+
+void DocumentTest::mixedStringsAreWrittenAsBefore()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, written);
+    QCOMPARE(platform::writeJson(platform::JsonArray { text }, platform::JsonLayout::Compact).value(), written);
+}
+
 void DocumentTest::nonJsonIsRefused_data()
 {
     // Each in an otherwise usable document that names one radio.
@@ -268,7 +299,7 @@ void DocumentTest::nonJsonIsRefused()
     const auto result = platform::parseJson(text);
     QCOMPARE(std::holds_alternative<platform::JsonValue>(result), json);
     if (!json)
-        QCOMPARE(std::get<platform::Error>(result).domain, QStringLiteral("JSONParseError"));
+        QCOMPARE(std::get<platform::Failure>(result).domain, QStringLiteral("JSONParseError"));
     // A broken file shows no radios, so none can be edited and saved (a draft is always valid UTF-8).
     if (const std::optional<QString> draft = platform::decodeUtf8Strict(text))
         QCOMPARE(document::listedRadios(*draft).size(), json ? 1 : 0);
