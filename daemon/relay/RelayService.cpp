@@ -93,11 +93,14 @@ RelayService::~RelayService() = default;
 void RelayService::start()
 {
     logLine(QStringLiteral("service started, configuration %1").arg(m_options.configPath));
+    m_started = true;
     m_watcher.start();
 }
 
 void RelayService::readConfigurationAgain()
 {
+    if (!m_started)
+        return; // still waiting for another service to let go: it is not ours to read yet
     logLine(QStringLiteral("SIGHUP: reading the configuration again"));
     m_watcher.readAgain();
 }
@@ -269,6 +272,7 @@ void RelayService::follow(Radio &radio)
 
 void RelayService::showSending(Radio &radio)
 {
+    // It answers: whatever kept it away is over, unless its packets do not go out.
     const QString failure = m_announcer.failure(idOf(&radio));
     setState(radio, failure.isEmpty() ? kAnnounced : kNotAnnounced, failure);
 }
@@ -278,7 +282,8 @@ void RelayService::setState(Radio &radio, const QString &state, const QString &e
     // A new radio's first outcome is logged even when it matches the state it started in,
     // and every new reason a radio is not announced.
     const bool newState = state != radio.state || !radio.settled;
-    const bool newReason = (state == kUnreachable || state == kNotAnnounced) && error != radio.lastError;
+    const bool withReason = state == kUnreachable || state == kNotAnnounced;
+    const bool newReason = withReason && error != radio.lastError;
     radio.lastError = error;
     if (!newState && !newReason)
         return;
@@ -287,9 +292,8 @@ void RelayService::setState(Radio &radio, const QString &state, const QString &e
         radio.state = state;
         radio.since = QDateTime::currentDateTimeUtc();
     }
-    logLine(state == kUnreachable || state == kNotAnnounced
-            ? QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError)
-            : QStringLiteral("%1: %2").arg(describe(radio), state));
+    logLine(withReason ? QStringLiteral("%1: %2: %3").arg(describe(radio), state, radio.lastError)
+                       : QStringLiteral("%1: %2").arg(describe(radio), state));
 }
 
 QString RelayService::describe(const Radio &radio) const
@@ -359,7 +363,7 @@ void RelayService::publish()
         }
         reports.append(std::move(report));
     }
-    if (m_publisher.publish(ServiceReport { m_started, m_intervalMs, m_configuration }, reports))
+    if (m_publisher.publish(ServiceReport { m_startedAt, m_intervalMs, m_configuration }, reports))
         m_sinceWrite.start();
     if (announcing && !m_countersDue.isActive())
         m_countersDue.start();

@@ -84,7 +84,7 @@ private:
     StatePublisher m_publisher;
     QTimer m_publishSoon;
     QTimer m_countersDue; // the packet counts in the file, while radios are announced
-    const QDateTime m_started = QDateTime::currentDateTimeUtc();
+    const QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
     int m_intervalMs = 0;
     std::optional<ConfigurationReport> m_configuration;
     QElapsedTimer m_sinceWrite; // of the status file
@@ -96,6 +96,7 @@ private:
     std::vector<std::unique_ptr<Radio>> m_retired; // dropped, their connections still to be closed
     QTimer m_settle;
     bool m_haveConfig = false;
+    bool m_started = false;
 };
 
 } // namespace relay

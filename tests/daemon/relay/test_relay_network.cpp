@@ -181,7 +181,12 @@ public:
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
     ~RenameCounter() { ::close(m_fd); }
-    int count() const { return m_count; }
+    // Reads what the kernel has queued first: a rename is queued before anyone can read the file it made.
+    int count()
+    {
+        readEvents();
+        return m_count;
+    }
 
 private:
     void readEvents()
@@ -221,6 +226,11 @@ public:
         });
     }
     void startRenaming() { m_renames.start(); }
+    void hangUp()
+    {
+        m_server.close();
+        m_client->abort();
+    }
     void stopRenaming() { m_renames.stop(); }
     int renames() const { return m_count; }
 
@@ -599,7 +609,7 @@ void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
 
     // While the stream runs, the healthy radio keeps its interval.
     const qsizetype seen = user.forSerial(kSerialB).size();
-    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialB).size() >= seen + 10, 6000);
     const QList<Received> healthyPackets = user.forSerial(kSerialB).mid(seen);
     QVERIFY2(qAbs(medianGapMs(healthyPackets) - 500) <= 60, qPrintable(QString::number(medianGapMs(healthyPackets))));
     QCOMPARE(reported(m_status, "10.77.2.3"), QStringLiteral("announced"));
@@ -797,7 +807,7 @@ void RelayNetworkTest::aFailedSendIsLoggedOnceAndShown()
     DiscoveryListener user;
     QVERIFY(listenIn(kUser, user));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Behind A Wall"));
-    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= 2, kLong);
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.2"), QStringLiteral("announced"), kLong);
 
@@ -828,7 +838,7 @@ void RelayNetworkTest::aFailedSendIsLoggedOnceAndShown()
     const QString why = reported(m_status, "10.77.2.2", "lastError");
     QVERIFY2(why.startsWith("sending to 10.77.1.255 failed: "), qPrintable(why));
     const qsizetype seen = user.forSerial(kSerialA).size();
-    QTest::qWait(1000); // five rounds, each failing the same way
+    QTest::qWait(2500); // five rounds, each failing the same way
     QCOMPARE(user.forSerial(kSerialA).size(), seen);
     const QByteArray log = m_service->err().mid(logBefore);
     QCOMPARE(log.count("sending to 10.77.1.255 failed"), 1);
@@ -876,7 +886,7 @@ void RelayNetworkTest::announcesGuiClientsAsAMultiClientRadioDoes()
     DiscoveryListener user;
     QVERIFY(listenIn(kUser, user));
     const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shared"), { "--gui-slots", "2" });
-    startService(document(200, { radio(QStringLiteral("10.77.2.2"), true) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.2"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialA).isEmpty(), kLong);
 
     std::vector<std::unique_ptr<QTcpSocket>> clients;
@@ -908,7 +918,7 @@ void RelayNetworkTest::announcesAnotherPortAndWarnsOnce()
     DiscoveryListener user;
     QVERIFY(listenIn(kUser, user));
     const auto a = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Odd Port"), {}, 5002);
-    startService(document(200, { radio(QStringLiteral("10.77.2.4:5002"), true) }));
+    startService(document(500, { radio(QStringLiteral("10.77.2.4:5002"), true) }));
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialC).size() >= 5, kLong);
     QCOMPARE(decodePacket(user.forSerial(kSerialC).last().bytes)->values.value("port"), QStringLiteral("5002"));
     QCOMPARE(m_service->err().count("port 5002 is announced, but clients built on FlexRadio's library dial 4992 anyway"), 1);
@@ -1038,7 +1048,6 @@ void RelayNetworkTest::logsEachNewReasonAndClearsItOnAnswer()
     auto mute = startSimulator(QStringLiteral("10.77.2.4"), kSerialC, QStringLiteral("Mute"), { "--mode", "silent" });
     QTRY_VERIFY_WITH_TIMEOUT(m_service->err().contains("radio 10.77.2.4: unreachable: the radio did not answer"), kLong);
     QCOMPARE(m_service->err().count("unreachable: the radio did not answer"), 1); // each reason once
-    // The file follows the log line within the state's write gap.
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "lastError"), QStringLiteral("the radio did not answer"), kLong);
 
     mute.reset();
@@ -1109,6 +1118,14 @@ void RelayNetworkTest::writesTheStatusAtMostOncePerSecond()
     QVERIFY2(writes.count() >= 2 && writes.count() <= seconds + 1, qPrintable(QString::number(writes.count())));
     // The last name still reaches the file.
     QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4", "name"), QStringLiteral("Name%1").arg(renaming.renames()), kLong);
+
+    // A change of state is not held back by the once-a-second rule.
+    const int before = writes.count();
+    clock.restart();
+    renaming.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(reported(m_status, "10.77.2.4"), QStringLiteral("unreachable"), kLong);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(writes.count(), before + 1);
 }
 
 void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data()
@@ -1117,7 +1134,7 @@ void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt_data()
     QTest::addColumn<int>("announced");
     // The service's own needs take 32 of the open files; each radio takes one more.
     QTest::newRow("soft limit below the hard one") << "--nofile=40:4096" << 40;
-    QTest::newRow("hard limit reached") << "--nofile=56:56" << 24;
+    QTest::newRow("hard limit reached") << "--nofile=40:40" << 8;
 }
 
 void RelayNetworkTest::raisesTheOpenFileLimitAndReportsRadiosBeyondIt()
