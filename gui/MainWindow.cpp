@@ -323,8 +323,6 @@ void MainWindow::showServiceState()
     m_serviceState->setText(m_service.stateText());
     m_serviceState->setToolTip(m_service.stateToolTip());
     m_serviceStartup->setText(m_service.startupText());
-    // After both texts: set between them, the tool tip left the startup line laid out for its old text.
-    m_serviceState->setToolTip(m_service.stateToolTip());
     QPalette palette = m_serviceState->palette();
     palette.setColor(QPalette::WindowText, colourOf(m_service.stateColour(), this->palette()));
     m_serviceState->setPalette(palette);
@@ -347,6 +345,17 @@ void MainWindow::includeSelectedRadio(bool included)
 void MainWindow::removeSelectedRadio()
 {
     m_configuration.removeRadio(selectedRow());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // The desktop turned light or dark while the window is open: its own colours follow.
+    if (event->type() == QEvent::PaletteChange) {
+        styles::restyleLabels(this);
+        if (m_service.isStateKnown())
+            showServiceState();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::showFolder()

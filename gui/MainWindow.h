@@ -40,6 +40,9 @@ public:
     int selectedRow() const;
     void selectRow(int row);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private slots:
     void showRadios();
     void showSelectedRadio();

@@ -7,6 +7,12 @@
 
 namespace styles {
 
+namespace {
+
+const char *const secondaryProperty = "secondaryText"; // set on the labels styleLabel styles
+
+} // namespace
+
 QFont systemFont(int points, QFont::Weight weight)
 {
     // Kept to the end of the process: fonts must not be destroyed after the application.
@@ -31,9 +37,23 @@ void useControlFont()
 void styleLabel(QLabel *label, int size, QFont::Weight weight, bool secondary)
 {
     label->setFont(systemFont(size, weight));
+    label->setProperty(secondaryProperty, secondary);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondary ? secondaryTextColour(palette) : textColour(palette));
     label->setPalette(palette);
+}
+
+void restyleLabels(QWidget *window)
+{
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        const QVariant secondary = label->property(secondaryProperty);
+        if (!secondary.isValid())
+            continue;
+        QPalette palette = label->palette();
+        const QPalette desktop = QApplication::palette(label);
+        palette.setColor(QPalette::WindowText, secondary.toBool() ? secondaryTextColour(desktop) : textColour(desktop));
+        label->setPalette(palette);
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 class QLabel;
+class QWidget;
 
 // The macOS system font and colours. macOS points are device-independent pixels, so font sizes
 // are set in pixels to keep the layout's proportions on every platform.
@@ -17,6 +18,8 @@ void useControlFont();
 
 // A label's font and text colour: the text colour, or the secondary text colour.
 void styleLabel(QLabel *label, int size, QFont::Weight weight = QFont::Normal, bool secondary = false);
+// The text colours of the window's styled labels again, from the application's palette as it is now.
+void restyleLabels(QWidget *window);
 
 // The colours, each derived from the palette, so that the window follows a light or a dark
 // desktop. With the light palette they are the macOS colours of the light appearance; with a

@@ -24,6 +24,7 @@ private slots:
     void windowTextsStandOut_data();
     void windowTextsStandOut();
     void dialogTextsStandOut();
+    void textsFollowADesktopThatTurnsDark();
 };
 
 namespace {
@@ -191,6 +192,30 @@ void DarkAppearanceTest::dialogTextsStandOut()
 
     QCOMPARE(texts.size(), 5); // title, detail, question, OK, Cancel
     for (const Text &text : texts) {
+        const double ratio = drawnContrast(picture, text.area);
+        QVERIFY2(ratio >= text.minimum, qPrintable(QStringLiteral("%1: %2:1").arg(text.name).arg(ratio, 0, 'f', 2)));
+    }
+}
+
+void DarkAppearanceTest::textsFollowADesktopThatTurnsDark()
+{
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    BuiltWindow built(configText({ complete("Shack", "10.8.0.21", "1019-4321-6600-7788") }));
+    built.test.serviceManager->setBehaviour(built.test.runningUnder(identifiers::serviceLabel()));
+    Configurator &configurator = built.open();
+    QSignalSpy checked(&configurator.service(), &ServiceController::serviceChecked);
+    configurator.service().refreshService();
+    QVERIFY(checked.wait(20000));
+    configurator.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(configurator.window(), 20000));
+    QCOMPARE(statusLine(configurator)->palette().color(QPalette::WindowText), QColor(0, 0, 0, 128));
+
+    QApplication::setPalette(darkPalette()); // the desktop switches while the window is open
+    QTRY_COMPARE_WITH_TIMEOUT(configurator.window()->palette().color(QPalette::Window), QColor(53, 53, 53), 20000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    saveRendering(configurator.window(), QStringLiteral("dark-main-window-after-switch"));
+    const QImage picture = configurator.window()->grab().toImage();
+    for (const Text &text : windowTexts(configurator)) {
         const double ratio = drawnContrast(picture, text.area);
         QVERIFY2(ratio >= text.minimum, qPrintable(QStringLiteral("%1: %2:1").arg(text.name).arg(ratio, 0, 'f', 2)));
     }
