@@ -46,8 +46,10 @@ void DiscoveryController::refresh()
     const QDateTime now = QDateTime::currentDateTime();
     QList<discovery::Discovery> shown;
     shown.reserve(m_configuration.radioCount());
+    // Until the first status check is back, whether the service runs is not known: nothing is said.
     for (const platform::JsonObject &entry : m_configuration.radios())
-        shown.append(discovery::discoveryOf(m_status, entry, configuration, m_service.isRunning(), now));
+        shown.append(m_service.isStateKnown() ? discovery::discoveryOf(m_status, entry, configuration, m_service.isRunning(), now)
+                                              : discovery::Discovery {});
     if (shown == m_shown)
         return;
     m_shown = shown;

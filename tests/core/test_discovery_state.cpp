@@ -1,5 +1,6 @@
 // The sentence and the dot of each radio's discovery, from a status file written by the
 // service's own writer, so that the window reads exactly what the service publishes.
+#include "core/DiscoveryCheck.h"
 #include "core/DiscoveryState.h"
 #include "daemon/relay/StatePublisher.h"
 
@@ -69,6 +70,8 @@ private slots:
     void staleConfiguration();
     void unreadableStatusFiles_data();
     void unreadableStatusFiles();
+    void checkLinesPerRadio_data();
+    void checkLinesPerRadio();
 };
 
 void DiscoveryStateTest::sentence_data()
@@ -193,6 +196,37 @@ void DiscoveryStateTest::unreadableStatusFiles()
     file.write(statusFile({ announced({ "eth0" }) }));
     file.close();
     QCOMPARE(discovery::readStatusFile(path).value_or(discovery::StatusFile {}).radios.size(), 1);
+}
+
+// The listen job's lines as the check shows them: one per configured radio, nothing else.
+void DiscoveryStateTest::checkLinesPerRadio_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QStringList>("lines");
+    const QByteArray heard = R"({"announcement":{"ip":"10.8.0.5"},"event":"heard","from":"192.168.1.20"})";
+    const QByteArray shack = R"({"enabled":true,"event":"radio","ipAddress":"10.8.0.5","name":"Shack",)"
+                             R"("text":"heard from 192.168.1.20, reachable at 10.8.0.5:4992","verdict":"reachable"})";
+    const QByteArray listening = R"({"event":"listening","milliseconds":6000,"port":4992,"radios":1})";
+    const QByteArray done = R"({"event":"done","heard":1})";
+    QTest::newRow("a radio heard and reachable, among other lines")
+        << QByteArrayList { listening, heard, shack, done, QByteArray() }.join('\n')
+        << QStringList { "Shack: heard from 192.168.1.20, reachable at 10.8.0.5:4992" };
+    QTest::newRow("left out: not the job's guess at why it was not heard")
+        << QByteArray(R"({"enabled":false,"event":"radio","ipAddress":"10.8.0.6","name":"Spare","text":"not heard on )"
+                      R"(this computer: is the service running, or is a firewall blocking UDP port 4992?"})")
+        << QStringList { "Spare: not included in discovery" };
+    QTest::newRow("no name: its address") << QByteArray(
+        R"({"enabled":true,"event":"radio","ipAddress":"10.8.0.7","text":"heard"})")
+                                          << QStringList { "10.8.0.7: heard" };
+    QTest::newRow("a line cut short and a line of markup are no radios")
+        << QByteArrayList { R"({"enabled":true,"event":"radio","name":"Sh)", "<b>radio</b>" }.join('\n') << QStringList();
+}
+
+void DiscoveryStateTest::checkLinesPerRadio()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QStringList, lines);
+    QCOMPARE(discovery::checkLines(output), lines);
 }
 
 QTEST_APPLESS_MAIN(DiscoveryStateTest)

@@ -7,6 +7,7 @@
 #include "FixtureData.h"
 #include "Modal.h"
 #include "NetLab.h"
+#include "Render.h"
 #include "WindowParts.h"
 #include "gui/DiscoveryCheckController.h"
 #include "gui/widgets/ElidingLabel.h"
@@ -82,7 +83,12 @@ void DiscoveryRoadTest::cleanupTestCase()
 QString DiscoveryRoadTest::check(Configurator &configurator, const QString &role)
 {
     QSignalSpy finished(&configurator.discoveryCheck(), &DiscoveryCheckController::checkFinished);
-    whenModal([](QWidget *modal) { buttonTitled(modal, QStringLiteral("OK"))->click(); }, 40000);
+    whenModal(
+        [role](QWidget *modal) {
+            saveRendering(modal, QStringLiteral("discovery-check-") + role);
+            buttonTitled(modal, QStringLiteral("OK"))->click();
+        },
+        40000);
     // The job is forked from this thread, so it starts inside the namespace.
     if (!m_lab->inside(role, [&] { configurator.discoveryCheck().checkDiscovery(); }))
         return QStringLiteral("cannot enter ") + role;
