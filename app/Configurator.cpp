@@ -16,6 +16,8 @@ Configurator::Configurator(platform::Places places, QObject *parent)
     , m_dialogs(m_places.resource(QStringLiteral("TarnwickPro.icns")))
     , m_configuration(m_places, m_gate, m_status, m_dialogs)
     , m_service(m_places, m_gate, m_status, m_dialogs, m_configuration)
+    , m_discovery(m_configuration, m_service)
+    , m_discoveryCheck(m_places, m_configuration, m_status, m_dialogs)
     , m_uninstaller(m_places, m_gate, m_status, m_dialogs, m_service)
 {
 }
@@ -24,7 +26,8 @@ Configurator::~Configurator() = default;
 
 void Configurator::build()
 {
-    m_window = std::make_unique<MainWindow>(m_configuration, m_service, m_uninstaller, m_gate, m_status, buildMenuBar());
+    m_window = std::make_unique<MainWindow>(
+        m_configuration, m_service, m_discovery, m_uninstaller, m_gate, m_status, buildMenuBar(m_discoveryCheck));
     m_dialogs.setOwner(m_window.get());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gui/ConfigurationController.h"
+#include "gui/DiscoveryCheckController.h"
+#include "gui/DiscoveryController.h"
 #include "gui/OperationGate.h"
 #include "gui/ServiceController.h"
 #include "gui/StatusReport.h"
@@ -35,6 +37,8 @@ public:
     const ConfigurationController &configuration() const { return m_configuration; }
     ServiceController &service() { return m_service; }
     const ServiceController &service() const { return m_service; }
+    DiscoveryController &discovery() { return m_discovery; }
+    DiscoveryCheckController &discoveryCheck() { return m_discoveryCheck; }
     Uninstaller &uninstaller() { return m_uninstaller; }
     const Dialogs &dialogs() const { return m_dialogs; }
     // Null until built.
@@ -47,6 +51,8 @@ private:
     StatusReport m_status;
     ConfigurationController m_configuration;
     ServiceController m_service;
+    DiscoveryController m_discovery;
+    DiscoveryCheckController m_discoveryCheck;
     Uninstaller m_uninstaller;
     std::unique_ptr<MainWindow> m_window;
 };

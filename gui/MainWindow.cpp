@@ -2,6 +2,7 @@
 
 #include "core/Document.h"
 #include "gui/ConfigurationController.h"
+#include "gui/DiscoveryController.h"
 #include "gui/OperationGate.h"
 #include "gui/RadioList.h"
 #include "gui/ServiceController.h"
@@ -64,11 +65,14 @@ template <typename Receiver, typename Slot> QPushButton *button(const QString &t
     return result;
 }
 
-// The window's content: 880 x 580 at least, and never less than its controls need, so that a
+// The window's content: 880 x 623 at least, and never less than its controls need, so that a
 // squeezed window cannot make them overlap (as a window laid out by constraints stops shrinking).
 class Content : public QWidget {
 public:
-    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint().expandedTo(QSize(880, 580)); }
+    QSize minimumSizeHint() const override
+    {
+        return QWidget::minimumSizeHint().expandedTo(QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));
+    }
 };
 
 QWidget *holding(QLayout *layout)
@@ -95,10 +99,11 @@ QColor colourOf(service::ServiceStatus::Colour colour, const QPalette &palette)
 
 } // namespace
 
-MainWindow::MainWindow(ConfigurationController &configuration, ServiceController &service, Uninstaller &uninstaller,
-    OperationGate &gate, StatusReport &status, QMenuBar *menuBar)
+MainWindow::MainWindow(ConfigurationController &configuration, ServiceController &service, const DiscoveryController &discovery,
+    Uninstaller &uninstaller, OperationGate &gate, StatusReport &status, QMenuBar *menuBar)
     : m_configuration(configuration)
     , m_service(service)
+    , m_discovery(discovery)
     , m_uninstaller(uninstaller)
     , m_gate(gate)
     , m_status(status)
@@ -112,6 +117,7 @@ MainWindow::MainWindow(ConfigurationController &configuration, ServiceController
 
     connect(&configuration, &ConfigurationController::radiosChanged, this, &MainWindow::showRadios);
     connect(&service, &ServiceController::stateChanged, this, &MainWindow::showServiceState);
+    connect(&discovery, &DiscoveryController::changed, this, &MainWindow::showDiscovery);
     connect(&service, &ServiceController::canToggleChanged, m_serviceButton, &QPushButton::setEnabled);
     connect(&gate, &OperationGate::closedChanged, this, &MainWindow::followGate);
     connect(&gate, &OperationGate::exclusiveChanged, m_reloadButton,
@@ -151,7 +157,7 @@ void MainWindow::build()
     radioArea->setSpacing(20);
     radioArea->setAlignment(Qt::AlignTop);
 
-    m_model = new RadioListModel(m_configuration.radios(), this);
+    m_model = new RadioListModel(m_configuration.radios(), m_discovery, this);
     m_radioList = new QListView;
     m_radioList->setObjectName(QStringLiteral("radioList"));
     m_radioList->setModel(m_model);
@@ -189,6 +195,15 @@ void MainWindow::build()
         m_detailValues.insert(key, value);
         detail->addLayout(group);
     }
+    // Not a member of the entry: what the service says of the radio now.
+    auto *discoveryGroup = column(3);
+    discoveryGroup->addWidget(label(QStringLiteral("DISCOVERY"), 10, QFont::DemiBold, true));
+    m_discoveryValue = new ElidingLabel(QStringLiteral("\u2014"));
+    m_discoveryValue->setObjectName(QStringLiteral("detail.discovery"));
+    styles::styleLabel(m_discoveryValue, 13);
+    m_discoveryValue->setSelectable(true);
+    discoveryGroup->addWidget(m_discoveryValue);
+    detail->addLayout(discoveryGroup);
     m_includeCheckBox = new QCheckBox(QStringLiteral("Include in discovery"));
     m_includeCheckBox->setObjectName(QStringLiteral("includeInDiscovery"));
     connect(m_includeCheckBox, &QCheckBox::clicked, this, &MainWindow::includeSelectedRadio);
@@ -246,16 +261,29 @@ void MainWindow::build()
 
     // The menu bar sits inside the window except where the system shows it globally.
     const int menuHeight = QMainWindow::menuBar()->isNativeMenuBar() ? 0 : QMainWindow::menuBar()->sizeHint().height();
-    resize(960, 620 + menuHeight);
+    resize(initialWidth, initialHeight + menuHeight);
 }
 
+// Adding radios comes first in the Radios menu, before what the menu bar already holds there.
 void MainWindow::addRadiosMenu()
 {
-    QMenu *radios = QMainWindow::menuBar()->addMenu(QStringLiteral("Radios"));
-    m_operationActions = {
-        radios->addAction(QStringLiteral("Add Radio\u2026"), &m_configuration, &ConfigurationController::addRadio),
-        radios->addAction(QStringLiteral("Find Radios\u2026"), &m_configuration, &ConfigurationController::findRadios),
+    QMenu *radios = nullptr;
+    for (QAction *menu : QMainWindow::menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Radios"))
+            radios = menu->menu();
+    if (!radios)
+        radios = QMainWindow::menuBar()->addMenu(QStringLiteral("Radios"));
+    QAction *before = radios->actions().value(0);
+    const std::pair<QString, void (ConfigurationController::*)()> items[] = {
+        { QStringLiteral("Add Radio\u2026"), &ConfigurationController::addRadio },
+        { QStringLiteral("Find Radios\u2026"), &ConfigurationController::findRadios },
     };
+    for (const auto &[title, slot] : items) {
+        auto *action = new QAction(title, radios);
+        connect(action, &QAction::triggered, &m_configuration, slot);
+        radios->insertAction(before, action);
+        m_operationActions.append(action);
+    }
 }
 
 int MainWindow::selectedRow() const
@@ -299,6 +327,16 @@ void MainWindow::showSelectedRadio()
     m_includeCheckBox->setEnabled(editable);
     m_removeRadioButton->setEnabled(editable);
     m_includeCheckBox->setChecked(document::isEnabled(shown));
+    showDiscovery();
+}
+
+void MainWindow::showDiscovery()
+{
+    m_model->discoveryChanged();
+    const int row = selectedRow();
+    const bool selected = row >= 0 && row < m_configuration.radioCount();
+    const QString text = selected ? m_discovery.discoveryOf(row).text : QString();
+    m_discoveryValue->setValue(text.isEmpty() ? QStringLiteral("\u2014") : text);
 }
 
 void MainWindow::showServiceState()

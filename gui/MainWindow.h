@@ -5,6 +5,7 @@
 #include <QString>
 
 class ConfigurationController;
+class DiscoveryController;
 class ElidingLabel;
 class OperationGate;
 class QAction;
@@ -25,8 +26,16 @@ class Uninstaller;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(ConfigurationController &configuration, ServiceController &service, Uninstaller &uninstaller, OperationGate &gate,
-        StatusReport &status, QMenuBar *menuBar);
+    MainWindow(ConfigurationController &configuration, ServiceController &service, const DiscoveryController &discovery,
+        Uninstaller &uninstaller, OperationGate &gate, StatusReport &status, QMenuBar *menuBar);
+
+    // The smallest content, and the size the window opens at: the detail panel's DISCOVERY pair
+    // (its caption, value and the spacing before them) is added to the heights the window had before.
+    static constexpr int discoveryPairHeight = 43;
+    static constexpr int minimumWidth = 880;
+    static constexpr int minimumHeight = 580 + discoveryPairHeight;
+    static constexpr int initialWidth = 960;
+    static constexpr int initialHeight = 620 + discoveryPairHeight;
 
     // The row of the selected radio as the list last saw it, or -1.
     int selectedRow() const;
@@ -38,6 +47,7 @@ protected:
 private slots:
     void showRadios();
     void showSelectedRadio();
+    void showDiscovery();
     void showServiceState();
     void followGate();
     void includeSelectedRadio(bool included);
@@ -50,6 +60,7 @@ private:
 
     ConfigurationController &m_configuration;
     ServiceController &m_service;
+    const DiscoveryController &m_discovery;
     Uninstaller &m_uninstaller;
     OperationGate &m_gate;
     StatusReport &m_status;
@@ -57,6 +68,7 @@ private:
     QListView *m_radioList = nullptr;
     ElidingLabel *m_detailTitle = nullptr;
     QMap<QString, ElidingLabel *> m_detailValues;
+    ElidingLabel *m_discoveryValue = nullptr;
     QCheckBox *m_includeCheckBox = nullptr;
     QPushButton *m_removeRadioButton = nullptr;
     QList<QPushButton *> m_operationButtons; // start an operation: inert while the gate is closed

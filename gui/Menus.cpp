@@ -1,5 +1,6 @@
 #include "gui/Menus.h"
 
+#include "gui/DiscoveryCheckController.h"
 #include "updates/HollinUpdates.h"
 
 #include <QApplication>
@@ -33,7 +34,7 @@ void sendToFocusedControl(const char *command)
 
 } // namespace
 
-QMenuBar *buildMenuBar()
+QMenuBar *buildMenuBar(DiscoveryCheckController &check)
 {
     // The window adopts the bar when it is built; on macOS a bar without a window is the global one.
     auto *bar = new QMenuBar;
@@ -62,5 +63,8 @@ QMenuBar *buildMenuBar()
             = edit->addAction(QString::fromLatin1(item.title), [command = item.command] { sendToFocusedControl(command); });
         action->setShortcut(QKeySequence(Qt::CTRL | item.key));
     }
+
+    QMenu *radios = bar->addMenu(QStringLiteral("Radios"));
+    radios->addAction(QStringLiteral("Check Discovery\u2026"), &check, &DiscoveryCheckController::checkDiscovery);
     return bar;
 }

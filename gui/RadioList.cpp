@@ -1,9 +1,13 @@
 #include "gui/RadioList.h"
 
 #include "core/Document.h"
+#include "gui/DiscoveryController.h"
 #include "gui/style/Styles.h"
+#include "gui/widgets/PlainToolTip.h"
 #include "platform/Json.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,11 +17,27 @@ constexpr int insetX = 8; // the row's own edge insets
 constexpr int insetTop = 10;
 constexpr int lineSpacing = 5;
 constexpr int selectionInset = 4; // the inset table style keeps the selection off the edges
+constexpr int dotSize = 8;
+constexpr int dotGap = 8; // between the text and the dot
+
+QColor dotColour(discovery::Dot dot, const QPalette &palette)
+{
+    switch (dot) {
+    case discovery::Dot::Green:
+        return styles::successColour(palette);
+    case discovery::Dot::Red:
+        return styles::failureColour(palette);
+    case discovery::Dot::Grey:
+        break;
+    }
+    return styles::secondaryTextColour(palette);
+}
 } // namespace
 
-RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent)
+RadioListModel::RadioListModel(const QList<platform::JsonObject> &entries, const DiscoveryController &discovery, QObject *parent)
     : QAbstractListModel(parent)
     , m_entries(entries)
+    , m_discovery(discovery)
 {
 }
 
@@ -35,6 +55,10 @@ QVariant RadioListModel::data(const QModelIndex &index, int role) const
         return titleLine(entry);
     if (role == DetailLineRole)
         return detailLine(entry);
+    if (role == Qt::ToolTipRole)
+        return m_discovery.discoveryOf(index.row()).text;
+    if (role == DotRole)
+        return int(m_discovery.discoveryOf(index.row()).dot);
     return {};
 }
 
@@ -42,6 +66,12 @@ void RadioListModel::reloadData()
 {
     beginResetModel();
     endResetModel();
+}
+
+void RadioListModel::discoveryChanged()
+{
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(int(m_entries.size()) - 1), { Qt::ToolTipRole, DotRole });
 }
 
 QString RadioListModel::titleLine(const platform::JsonObject &entry)
@@ -74,7 +104,7 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QFont titleFont = styles::systemFont(14, QFont::DemiBold);
     const QFont detailFont = styles::systemFont(12);
     const QFontMetrics titleMetrics(titleFont);
-    const int textWidth = cell.width() - 2 * (insetX + selectionInset);
+    const int textWidth = cell.width() - 2 * (insetX + selectionInset) - dotSize - dotGap;
     QRect line(cell.left() + insetX + selectionInset, cell.top() + insetTop, textWidth, titleMetrics.height());
 
     painter->setFont(titleFont);
@@ -90,7 +120,22 @@ void RadioRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         emphasized ? styles::selectedSecondaryTextColour(option.palette) : styles::secondaryTextColour(option.palette));
     const QString detail = index.data(RadioListModel::DetailLineRole).toString();
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+
+    // The discovery dot at the row's right edge, centred on the row.
+    const QRectF dot(
+        cell.right() + 1 - insetX - selectionInset - dotSize, cell.center().y() + 0.5 - dotSize / 2.0, dotSize, dotSize);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(dotColour(discovery::Dot(index.data(RadioListModel::DotRole).toInt()), option.palette));
+    painter->drawEllipse(dot);
     painter->restore();
+}
+
+bool RadioRowDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!view || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    return showPlainToolTip(view->viewport(), event, index.data(Qt::ToolTipRole).toString());
 }
 
 QSize RadioRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -5,17 +5,21 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+class DiscoveryController;
+
 // The radio list's rows, drawn on demand so that a long list costs nothing up front.
 class RadioListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { DetailLineRole = Qt::UserRole + 1 };
+    enum Role { DetailLineRole = Qt::UserRole + 1, DotRole };
 
-    explicit RadioListModel(const QList<platform::JsonObject> &entries, QObject *parent = nullptr);
+    RadioListModel(const QList<platform::JsonObject> &entries, const DiscoveryController &discovery, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     void reloadData();
+    // The discovery of every row changed: their dots and tips are drawn again.
+    void discoveryChanged();
 
     // The row's two lines: the name (or "Radio"), and address · Enabled/Disabled.
     static QString titleLine(const platform::JsonObject &entry);
@@ -23,6 +27,7 @@ public:
 
 private:
     const QList<platform::JsonObject> &m_entries;
+    const DiscoveryController &m_discovery;
 };
 
 class RadioRowDelegate : public QStyledItemDelegate {
@@ -31,4 +36,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The row's tip is the discovery sentence, shown as the plain text it is.
+    bool helpEvent(
+        QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 };

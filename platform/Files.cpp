@@ -171,7 +171,7 @@ std::optional<Failure> makeFolders(const QString &path)
     return std::nullopt;
 }
 
-std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint64 maxBytes)
+std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp)
 {
     // O_NONBLOCK: opening a pipe nobody writes to must not wait; the type is checked before any read.
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -195,6 +195,15 @@ std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint6
         return FileRefusal { FileRefusal::Kind::Unreadable, file.errorString() };
     if (bytes.size() > maxBytes)
         return FileRefusal { FileRefusal::Kind::TooLarge, {} };
+    if (stamp) {
+#ifdef __APPLE__
+        const timespec &modified = status.st_mtimespec;
+#else
+        const timespec &modified = status.st_mtim;
+#endif
+        *stamp = { QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000, Qt::UTC),
+            qint64(status.st_size) };
+    }
     return bytes;
 }
 

@@ -52,9 +52,17 @@ struct FileRefusal {
     QString reason; // the system's words, for Unreadable
 };
 
+// Which version of a file was read: its modification time (to the millisecond) and size.
+struct FileStamp {
+    QDateTime modified;
+    qint64 size = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
 // The whole content of a regular file no larger than maxBytes. A pipe, a device
 // or a folder is refused without being read, so nothing can block or flood.
-std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint64 maxBytes);
+// `stamp`, when given, is set from the file that was opened, not from its name later.
+std::variant<QByteArray, FileRefusal> readRegularFile(const QString &path, qint64 maxBytes, FileStamp *stamp = nullptr);
 
 // An exclusive advisory lock (flock) on a file, held while the value lives. The
 // file is created 0600 when missing and left in place: removing it would let a

@@ -27,6 +27,11 @@ JsonValue::JsonValue(int value)
 {
 }
 
+JsonValue::JsonValue(qint64 value)
+    : m_value(Number { QByteArray::number(value) })
+{
+}
+
 JsonValue::JsonValue(const QString &value)
     : m_value(value)
 {

@@ -28,6 +28,7 @@ public:
     JsonValue(std::nullptr_t);
     JsonValue(bool value);
     JsonValue(int value);
+    JsonValue(qint64 value);
     JsonValue(const QString &value);
     JsonValue(const char *utf8);
     JsonValue(JsonArray value);

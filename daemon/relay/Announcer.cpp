@@ -55,6 +55,12 @@ QString Announcer::failure(quintptr radio) const
     return found == m_radios.end() ? QString() : found->second.failure;
 }
 
+Announcer::Sending Announcer::sending(quintptr radio) const
+{
+    const auto found = m_radios.find(radio);
+    return found == m_radios.end() ? Sending {} : found->second.sent;
+}
+
 void Announcer::round()
 {
     const QList<QHostAddress> targets = m_targets();
@@ -74,9 +80,12 @@ bool Announcer::send(Radio &radio, const QList<QHostAddress> &targets)
     QString failure = targets.isEmpty() ? QStringLiteral("no network to broadcast on") : QString();
     QStringList newFailures;
     bool sentOnce = false;
+    radio.sent.to.clear();
     for (const QHostAddress &target : targets) {
         if (m_socket.writeDatagram(radio.packet, target, m_port) == radio.packet.size()) {
             sentOnce = true;
+            ++radio.sent.packets;
+            radio.sent.to.append(target);
             if (!m_targetErrors.isEmpty())
                 m_targetErrors.remove(target);
             continue;
@@ -90,6 +99,7 @@ bool Announcer::send(Radio &radio, const QList<QHostAddress> &targets)
         }
     }
     if (sentOnce) {
+        radio.sent.last = QDateTime::currentDateTimeUtc();
         // Still announced elsewhere, so the radio's own state does not tell it.
         for (const QString &line : std::as_const(newFailures))
             logLine(line);

@@ -3,6 +3,7 @@
 #include "BroadcastTargets.h"
 #include "DiscoveryPacket.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -34,6 +35,15 @@ public:
     // Why the radio's packets did not go out in its latest round, or empty while they do.
     QString failure(quintptr radio) const;
 
+    // What went out for a radio since it was announced: datagrams, the time of the
+    // last one, and the targets its latest round reached.
+    struct Sending {
+        quint64 packets = 0;
+        QDateTime last;
+        QList<QHostAddress> to;
+    };
+    Sending sending(quintptr radio) const;
+
 signals:
     // A radio's failure() changed in a round.
     void failureChanged(quintptr radio);
@@ -44,6 +54,7 @@ private:
         QByteArray packet; // encoded once per payload; only the count changes between sends
         unsigned packetCount = 0;
         QString failure;
+        Sending sent;
     };
 
     void round();

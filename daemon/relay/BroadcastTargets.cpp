@@ -9,17 +9,28 @@ namespace relay {
 
 QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces)
 {
-    const QHostAddress limited(QHostAddress::Broadcast);
     QList<QHostAddress> targets;
+    for (const BroadcastTarget &target : namedBroadcastTargets(interfaces))
+        targets.append(target.address);
+    return targets;
+}
+
+QList<BroadcastTarget> namedBroadcastTargets(const QList<InterfaceView> &interfaces)
+{
+    const QHostAddress limited(QHostAddress::Broadcast);
+    QList<BroadcastTarget> targets;
+    const auto known = [&targets](const QHostAddress &address) {
+        return std::any_of(targets.cbegin(), targets.cend(), [&](const BroadcastTarget &t) { return t.address == address; });
+    };
     for (const InterfaceView &interface : interfaces) {
         if (!interface.up || !interface.running || !interface.canBroadcast || interface.pointToPoint || interface.loopback)
             continue;
         for (const InterfaceView::Address &address : interface.addresses) {
             if (address.ip.protocol() != QAbstractSocket::IPv4Protocol || address.broadcast.isNull()
                 || address.broadcast.protocol() != QAbstractSocket::IPv4Protocol || address.broadcast == limited
-                || address.broadcast == address.ip || targets.contains(address.broadcast))
+                || address.broadcast == address.ip || known(address.broadcast))
                 continue;
-            targets.append(address.broadcast);
+            targets.append({ interface.name, address.broadcast });
         }
     }
     return targets;

@@ -28,6 +28,13 @@ struct InterfaceView {
 // loopback never count, and neither does the limited broadcast 255.255.255.255.
 QList<QHostAddress> broadcastTargets(const QList<InterfaceView> &interfaces);
 
+// The same targets, each with the interface it lies on.
+struct BroadcastTarget {
+    QString interface;
+    QHostAddress address;
+};
+QList<BroadcastTarget> namedBroadcastTargets(const QList<InterfaceView> &interfaces);
+
 // The machine's interfaces as they are now; nothing when the system cannot list
 // them (out of file descriptors, say), which is not the same as having none.
 std::optional<QList<InterfaceView>> currentInterfaces();

@@ -89,6 +89,7 @@ void ConfigWatcher::watch()
 void ConfigWatcher::report(const QString &problem, bool isMissing)
 {
     m_lastDigest.reset();
+    m_lastTakenUp = false;
     if (problem == m_readProblem)
         return;
     m_readProblem = problem;
@@ -101,7 +102,8 @@ void ConfigWatcher::report(const QString &problem, bool isMissing)
 void ConfigWatcher::check()
 {
     watch();
-    const auto read = platform::readRegularFile(m_path, document::maxBytes);
+    platform::FileStamp stamp;
+    const auto read = platform::readRegularFile(m_path, document::maxBytes, &stamp);
     if (const auto *refusal = std::get_if<platform::FileRefusal>(&read)) {
         switch (refusal->kind) {
         case platform::FileRefusal::Kind::Unreadable:
@@ -117,14 +119,24 @@ void ConfigWatcher::check()
     const QByteArray &text = std::get<QByteArray>(read);
     const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
     m_readProblem.clear();
-    if (digest == m_lastDigest)
-        return; // another file in the folder changed, or the same text was written again
+    if (digest == m_lastDigest) {
+        // Another file in the folder changed, or the same text was written again: the
+        // configuration in force is now that file's, as far as anyone comparing files can tell.
+        if (m_lastTakenUp && !(stamp == m_stamp)) {
+            m_stamp = stamp;
+            emit inForce();
+        }
+        return;
+    }
     m_lastDigest = digest;
     auto config = readRelayConfig(text);
-    if (const QString *reason = std::get_if<QString>(&config))
+    m_lastTakenUp = !std::holds_alternative<QString>(config);
+    if (const QString *reason = std::get_if<QString>(&config)) {
         emit refused(*reason);
-    else
-        emit changed(std::get<RelayConfig>(config));
+        return;
+    }
+    m_stamp = stamp;
+    emit changed(std::get<RelayConfig>(config));
 }
 
 } // namespace relay

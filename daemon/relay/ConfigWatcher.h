@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RelayConfig.h"
+#include "platform/Files.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -28,9 +29,13 @@ public:
     void start();
     // Reads the configuration now, whether or not anything said it changed.
     void readAgain();
+    // The file last read: while changed() or inForce() is emitted, the one they report.
+    const platform::FileStamp &stamp() const { return m_stamp; }
 
 signals:
     void changed(const relay::RelayConfig &config);
+    // The file was written again with the text already in force.
+    void inForce();
     void refused(const QString &reason);
     void missing(const QString &reason);
 
@@ -46,6 +51,8 @@ private:
     QElapsedTimer m_sinceFirstEvent;
     QTimer m_poll; // while the folder is missing, should its parent's events not come
     std::optional<QByteArray> m_lastDigest; // of the last text read; never the text itself
+    bool m_lastTakenUp = false; // whether that text was a usable configuration
+    platform::FileStamp m_stamp;
     QString m_readProblem;
 };
 

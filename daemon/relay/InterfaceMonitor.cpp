@@ -32,7 +32,12 @@ const QList<QHostAddress> &BroadcastTargetCache::targets()
     if (!m_stale)
         return m_targets;
     if (const std::optional<QList<InterfaceView>> interfaces = m_listing()) {
-        m_targets = broadcastTargets(*interfaces);
+        m_targets.clear();
+        m_interfaces.clear();
+        for (const BroadcastTarget &target : namedBroadcastTargets(*interfaces)) {
+            m_targets.append(target.address);
+            m_interfaces.insert(target.address, target.interface);
+        }
         m_stale = false;
         m_failing = false;
         m_listed.start();

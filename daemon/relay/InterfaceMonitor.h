@@ -3,6 +3,7 @@
 #include "BroadcastTargets.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -25,12 +26,15 @@ public:
     explicit BroadcastTargetCache(Listing listing);
 
     const QList<QHostAddress> &targets();
+    // The interface a target of the last listing lies on.
+    QString interfaceOf(const QHostAddress &target) const { return m_interfaces.value(target); }
     void invalidate() { m_stale = true; }
     void setMaxAge(std::optional<std::chrono::milliseconds> maxAge) { m_maxAge = maxAge; }
 
 private:
     Listing m_listing;
     QList<QHostAddress> m_targets;
+    QHash<QHostAddress, QString> m_interfaces;
     bool m_stale = true;
     bool m_failing = false;
     std::optional<std::chrono::milliseconds> m_maxAge;

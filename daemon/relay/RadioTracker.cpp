@@ -92,6 +92,7 @@ void RadioTracker::readLines()
         if (m_state != State::Answering && m_conversation.ready()) {
             m_deadline.stop();
             m_backoff.reset();
+            m_nextTry = {};
             changed = false; // taken in whole with the new state
             setState(State::Answering);
         }
@@ -135,11 +136,14 @@ void RadioTracker::fail(const QString &reason)
     }
     const bool newError = reason != m_lastError;
     m_lastError = reason;
-    m_retry.start(m_backoff.next());
+    const std::chrono::milliseconds wait = m_backoff.next();
+    m_retry.start(wait);
+    m_nextTry = QDateTime::currentDateTimeUtc().addMSecs(wait.count());
     if (m_state != State::Unreachable)
         setState(State::Unreachable);
     else if (newError)
         emit stateChanged();
+    emit retryScheduled();
 }
 
 void RadioTracker::setState(State state)

@@ -7,6 +7,7 @@
 #include "TimerQueue.h"
 #include "daemon/RadioAddress.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -32,6 +33,8 @@ public:
 
     State state() const { return m_state; }
     const QString &lastError() const { return m_lastError; }
+    // When the next connection attempt starts; invalid while the radio answers.
+    const QDateTime &nextTry() const { return m_nextTry; }
     // Valid while the radio answers.
     const RadioLive &live() const { return m_conversation.live(); }
     const agent::RadioEndpoint &endpoint() const { return m_endpoint; }
@@ -39,6 +42,7 @@ public:
 signals:
     void stateChanged();
     void liveChanged(); // while answering: an announced value changed
+    void retryScheduled(); // after every failed attempt, whether or not its reason was new
 
 private:
     void connectNow();
@@ -59,6 +63,7 @@ private:
     bool m_heardSincePing = true;
     State m_state = State::Connecting;
     QString m_lastError;
+    QDateTime m_nextTry;
 };
 
 } // namespace relay

@@ -27,6 +27,9 @@ constexpr size_t kSettleBatch = 200;
 // another do not write a thousand files either.
 constexpr qint64 kStatusWriteGapMs = 1000;
 constexpr qint64 kStateWriteGapMs = 100;
+// Packet counts alone do not make a write each round: they are brought up to date with
+// every write, and at least this often.
+constexpr int kCountersRefreshMs = 10000;
 
 quintptr idOf(const void *radio)
 {
@@ -65,15 +68,24 @@ RelayService::RelayService(Options options, QObject *parent)
         m_targets.setMaxAge(kInterfacesMaxAge);
     connect(&m_interfaces, &InterfaceMonitor::changed, this, [this] { m_targets.invalidate(); });
 
-    connect(&m_watcher, &ConfigWatcher::changed, this, &RelayService::takeUp);
+    connect(&m_watcher, &ConfigWatcher::changed, this, [this](const RelayConfig &config) {
+        m_configuration = ConfigurationReport { QDateTime::currentDateTimeUtc(), m_watcher.stamp() };
+        takeUp(config);
+    });
+    connect(&m_watcher, &ConfigWatcher::inForce, this, [this] {
+        m_configuration = ConfigurationReport { QDateTime::currentDateTimeUtc(), m_watcher.stamp() };
+        schedulePublish(false);
+    });
+    m_countersDue.setInterval(kCountersRefreshMs);
+    connect(&m_countersDue, &QTimer::timeout, this, [this] { schedulePublish(false); });
     connect(&m_watcher, &ConfigWatcher::refused, this, &RelayService::refuse);
-    connect(&m_watcher, &ConfigWatcher::missing, this, &RelayService::lose);
     // The announcer knows its radios by their Radio's address, and has withdrawn any that went.
     connect(&m_announcer, &Announcer::failureChanged, this, [this](quintptr id) {
         Radio &radio = *reinterpret_cast<Radio *>(id);
         showSending(radio);
         schedulePublish(true);
     });
+    connect(&m_watcher, &ConfigWatcher::missing, this, &RelayService::lose);
 }
 
 RelayService::~RelayService() = default;
@@ -105,6 +117,7 @@ void RelayService::lose(const QString &reason)
     logLine(QStringLiteral("configuration missing (%1); no radios until it is back").arg(reason));
     apply(RelayConfig {});
     m_haveConfig = false;
+    m_configuration.reset();
     schedulePublish(true);
 }
 
@@ -129,6 +142,7 @@ void RelayService::takeUp(const RelayConfig &config)
 int RelayService::apply(const RelayConfig &config)
 {
     m_announcer.setInterval(config.broadcastIntervalMs);
+    m_intervalMs = config.broadcastIntervalMs;
 
     // An entry that did not change keeps its tracker and so its connection; found by its hash.
     std::vector<std::unique_ptr<Radio>> previous = std::move(m_radios);
@@ -246,6 +260,8 @@ void RelayService::follow(Radio &radio)
         }
         schedulePublish(true);
     });
+    // The file keeps the time of the next try true, also for a reason already reported.
+    connect(tracker, &RadioTracker::retryScheduled, this, [this] { schedulePublish(false); });
     connect(tracker, &RadioTracker::liveChanged, this, [this, slot, tracker] {
         slot->liveName = tracker->live().name();
         slot->liveSerial = tracker->live().serialNumber();
@@ -264,7 +280,7 @@ void RelayService::showSending(Radio &radio)
 void RelayService::setState(Radio &radio, const QString &state, const QString &error)
 {
     // A new radio's first outcome is logged even when it matches the state it started in,
-    // and an unreachable radio's every new reason.
+    // and every new reason a radio is not announced.
     const bool newState = state != radio.state || !radio.settled;
     const bool withReason = state == kUnreachable || state == kNotAnnounced;
     const bool newReason = withReason && error != radio.lastError;
@@ -320,19 +336,39 @@ void RelayService::publish()
 {
     QList<RadioReport> reports;
     reports.reserve(qsizetype(m_radios.size()));
+    bool announcing = false;
     for (const std::unique_ptr<Radio> &entry : m_radios) {
         const Radio &radio = entry->sameAs ? *entry->sameAs : *entry; // a duplicate shows what its twin does
-        reports.append(RadioReport {
-            entry->config.address,
-            radio.liveSerial.isEmpty() ? entry->config.serialNumber : radio.liveSerial,
-            radio.liveName.isEmpty() ? entry->config.name : radio.liveName,
-            radio.state,
-            radio.since,
-            radio.lastError,
-        });
+        RadioReport report;
+        report.ipAddress = entry->config.address;
+        report.serialNumber = radio.liveSerial.isEmpty() ? entry->config.serialNumber : radio.liveSerial;
+        report.name = radio.liveName.isEmpty() ? entry->config.name : radio.liveName;
+        report.state = radio.state;
+        report.since = radio.since;
+        report.lastError = radio.lastError;
+        if (const RadioTracker *tracker = radio.tracker.get()) {
+            const bool answers = tracker->state() == RadioTracker::State::Answering;
+            if (!answers)
+                report.nextTry = tracker->nextTry();
+            const Announcer::Sending sending = m_announcer.sending(idOf(&radio));
+            for (const QHostAddress &target : sending.to)
+                report.broadcastTo.append({ m_targets.interfaceOf(target), target.toString() });
+            report.packetsSent = qint64(sending.packets);
+            report.lastPacket = sending.last;
+            if (answers)
+                for (const RadioLive::GuiClient &client : tracker->live().guiClients())
+                    report.guiClients.append(
+                        { client.program.left(RadioLive::kMaxValueChars), client.station.left(RadioLive::kMaxValueChars) });
+            announcing |= answers;
+        }
+        reports.append(std::move(report));
     }
-    if (m_publisher.publish(reports))
+    if (m_publisher.publish(ServiceReport { m_startedAt, m_intervalMs, m_configuration }, reports))
         m_sinceWrite.start();
+    if (announcing && !m_countersDue.isActive())
+        m_countersDue.start();
+    else if (!announcing)
+        m_countersDue.stop();
 }
 
 } // namespace relay

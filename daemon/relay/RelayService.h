@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 #include <deque>
 #include <memory>
 #include <vector>
@@ -81,6 +83,10 @@ private:
     ConfigWatcher m_watcher;
     StatePublisher m_publisher;
     QTimer m_publishSoon;
+    QTimer m_countersDue; // the packet counts in the file, while radios are announced
+    const QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
+    int m_intervalMs = 0;
+    std::optional<ConfigurationReport> m_configuration;
     QElapsedTimer m_sinceWrite; // of the status file
     KeepAliveClock m_keepAlive;
     TimerQueue m_timers; // before the radios, whose timers it holds

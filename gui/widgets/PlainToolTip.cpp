@@ -6,9 +6,13 @@
 
 bool showPlainToolTip(QWidget *widget, QEvent *event)
 {
+    return showPlainToolTip(widget, event, widget->toolTip());
+}
+
+bool showPlainToolTip(QWidget *widget, QEvent *event, const QString &tip)
+{
     if (event->type() != QEvent::ToolTip)
         return false;
-    const QString tip = widget->toolTip();
     if (tip.isEmpty()) {
         QToolTip::hideText();
         event->ignore();

@@ -125,7 +125,11 @@ void ShellTest::launchStartsTheCheckLoadsTheDraftAndShowsTheWindow()
     QVERIFY(delegate.window()->isVisible());
     QCOMPARE(delegate.window()->windowTitle(), QStringLiteral("TarnwickPro"));
     QVERIFY(QTest::qWaitForWindowExposed(delegate.window(), 20000));
-    QCOMPARE(delegate.window()->centralWidget()->size(), QSize(960, 620));
+    // 620 high before the DISCOVERY pair, which takes its caption, its value and the spacing before them.
+    QCOMPARE(delegate.window()->centralWidget()->size(), QSize(960, 620 + MainWindow::discoveryPairHeight));
+    const QWidget *firmware = named(delegate, "detail.version");
+    const QWidget *discovery = named(delegate, "detail.discovery");
+    QCOMPARE(discovery->geometry().bottom() - firmware->geometry().bottom(), MainWindow::discoveryPairHeight);
 
     launch.test.serviceManager->open(QStringLiteral("check"));
     QVERIFY(QSignalSpy(&delegate.service(), &ServiceController::serviceChecked).wait(20000));
@@ -144,9 +148,9 @@ void ShellTest::minimumSizeKeepsTheRadioArea()
     statusLine(delegate)->setText(QStringLiteral("Could not reach the radio at 10.8.0.21 ").repeated(20));
 
     delegate.window()->resize(300, 200);
-    QTRY_VERIFY_WITH_TIMEOUT(content->height() < 620, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(content->height() < 620 + MainWindow::discoveryPairHeight, 20000);
     QCOMPARE(content->width(), 880);
-    QVERIFY(content->height() >= 580);
+    QCOMPARE(content->height(), 580 + MainWindow::discoveryPairHeight);
 
     QCOMPARE(named(delegate, "radioList")->width(), 390);
     QVERIFY(named(delegate, "detailPanel")->width() >= 300);
@@ -226,7 +230,9 @@ void ShellTest::menusHoldTheirItemsInOrder()
             { { "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z) }, { "Cut", QKeySequence(Qt::CTRL | Qt::Key_X) },
                 { "Copy", QKeySequence(Qt::CTRL | Qt::Key_C) }, { "Paste", QKeySequence(Qt::CTRL | Qt::Key_V) },
                 { "Select All", QKeySequence(Qt::CTRL | Qt::Key_A) } } },
-        { "Radios", { { "Add Radio\u2026", QKeySequence() }, { "Find Radios\u2026", QKeySequence() } } },
+        { "Radios",
+            { { "Add Radio\u2026", QKeySequence() }, { "Find Radios\u2026", QKeySequence() },
+                { "Check Discovery\u2026", QKeySequence() } } },
     };
     const QList<QAction *> menus = delegate.window()->menuBar()->actions();
     QCOMPARE(menus.size(), expected.size());

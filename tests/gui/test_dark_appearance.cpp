@@ -95,7 +95,8 @@ QList<Text> windowTexts(const Configurator &configurator)
 {
     const QStringList secondary = { QStringLiteral("Make remote FlexRadios discoverable on your local network."),
         QStringLiteral("MODEL"), QStringLiteral("IP ADDRESS"), QStringLiteral("SERIAL NUMBER"), QStringLiteral("CALLSIGN"),
-        QStringLiteral("FIRMWARE"), QStringLiteral("\u25CF Disabled"), QStringLiteral("\u25CF Stopped") };
+        QStringLiteral("FIRMWARE"), QStringLiteral("DISCOVERY"), QStringLiteral("\u25CF Disabled"),
+        QStringLiteral("\u25CF Stopped") };
     QList<Text> texts;
     for (const QLabel *label : configurator.window()->findChildren<QLabel *>()) {
         if (!label->isVisible() || label->text().isEmpty())

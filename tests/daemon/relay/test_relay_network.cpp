@@ -103,6 +103,34 @@ QString reported(const QString &statusPath, const QString &address, const QStrin
     return {};
 }
 
+QJsonObject statusOf(const QString &statusPath)
+{
+    QFile file(statusPath);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+QJsonObject reportedRadio(const QString &statusPath, const QString &address)
+{
+    for (const QJsonValue &value : statusOf(statusPath).value(QStringLiteral("radios")).toArray())
+        if (value.toObject().value(QStringLiteral("ipAddress")).toString() == address)
+            return value.toObject();
+    return {};
+}
+
+// The view without the packet counts, which go on between states.
+QJsonObject withoutCounters(QJsonObject status)
+{
+    QJsonArray radios;
+    for (const QJsonValue &value : status.value(QStringLiteral("radios")).toArray()) {
+        QJsonObject radio = value.toObject();
+        radio.remove(QStringLiteral("packetsSent"));
+        radio.remove(QStringLiteral("lastPacket"));
+        radios.append(radio);
+    }
+    status.insert(QStringLiteral("radios"), radios);
+    return status;
+}
+
 qint64 medianGapMs(const QList<Received> &packets)
 {
     QList<qint64> gaps;
@@ -250,6 +278,7 @@ private slots:
     void announcesGuiClientsAsAMultiClientRadioDoes();
     void announcesAnotherPortAndWarnsOnce();
     void simulatorEndsCleanlyWhileSubscribersAreConnected();
+    void publishesEachRadiosDiscoveryState();
     void followsAFolderThatIsRemovedAndMadeAgain();
     void refusesWhatIsNotAConfigurationFile_data();
     void refusesWhatIsNotAConfigurationFile();
@@ -529,10 +558,7 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1); // the unchanged radio kept its one connection
     QVERIFY(!a->out().contains("disconnected"));
 
-    const QByteArray statusBefore = [&] {
-        QFile file(m_status);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QJsonObject statusBefore = withoutCounters(statusOf(m_status));
     for (const QByteArray &broken : { QByteArray("{\"radios\": ["), QByteArray("{\"radios\": 5}"), QByteArray("[]") }) {
         const qsizetype refusals = m_service->err().count("configuration refused");
         QVERIFY(replaceFile(m_config, broken));
@@ -541,9 +567,7 @@ void RelayNetworkTest::takesUpConfigurationChangesAndRefusesBrokenOnes()
         QTRY_VERIFY_WITH_TIMEOUT(
             user.forSerial(kSerialA).size() >= seenA + 2 && user.forSerial(kSerialB).size() >= seenB + 2, kLong);
     }
-    QFile status(m_status);
-    QVERIFY(status.open(QIODevice::ReadOnly));
-    QCOMPARE(status.readAll(), statusBefore); // nothing changed, nothing written
+    QCOMPARE(withoutCounters(statusOf(m_status)), statusBefore); // the refusals changed nothing
     QCOMPARE(a->out().count("connected 10.77.2.1"), 1);
 
     // Leaving a radio out ends its connection and its announcements.
@@ -602,6 +626,70 @@ void RelayNetworkTest::noRadioStallsTheOthersWhateverItSends()
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+}
+
+// What the window tells of each radio, from the file alone: where its packets go, how
+// many went, who uses it, why it is away and when it is tried again, and which file the
+// service took up.
+void RelayNetworkTest::publishesEachRadiosDiscoveryState()
+{
+    DiscoveryListener user;
+    QVERIFY(listenIn(kUser, user));
+    const auto a = startSimulator(QStringLiteral("10.77.2.2"), kSerialA, QStringLiteral("Shack"), { "--gui-slots", "2" });
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    startService(document(500,
+        { radio(QStringLiteral("10.77.2.2"), true), radio(QStringLiteral("10.77.2.3"), false),
+            radio(QStringLiteral("10.77.2.4"), true) }));
+    QTRY_VERIFY_WITH_TIMEOUT(!user.forSerial(kSerialA).isEmpty(), kLong);
+    const auto client = connectGuiClient(QStringLiteral("10.77.2.2"), "Shack PC");
+    QVERIFY(client);
+    const QJsonArray expectedClients { QJsonObject { { "program", "TestClient" }, { "station", "Shack PC" } } };
+    QTRY_COMPARE_WITH_TIMEOUT(reportedRadio(m_status, "10.77.2.2").value("guiClients").toArray(), expectedClients, kLong);
+
+    const QJsonObject status = statusOf(m_status);
+    QCOMPARE(status.value("version").toInt(), 2);
+    QCOMPARE(status.value("broadcastIntervalMs").toInt(), 500);
+    const QDateTime started = QDateTime::fromString(status.value("started").toString(), Qt::ISODate);
+    QVERIFY2(started >= before && started <= QDateTime::currentDateTimeUtc(), qPrintable(status.value("started").toString()));
+    const QJsonObject configuration = status.value("configuration").toObject();
+    const QFileInfo file(m_config);
+    QCOMPARE(QDateTime::fromString(configuration.value("modified").toString(), Qt::ISODateWithMs), file.lastModified().toUTC());
+    QCOMPARE(configuration.value("size").toInteger(), file.size());
+    QVERIFY(QDateTime::fromString(configuration.value("takenUp").toString(), Qt::ISODate) >= started.addSecs(-1));
+
+    const QJsonObject announced = reportedRadio(m_status, "10.77.2.2");
+    QCOMPARE(announced.value("state").toString(), QStringLiteral("announced"));
+    QCOMPARE(announced.value("broadcastTo").toArray(),
+        QJsonArray({ QJsonObject { { "interface", "lan" }, { "address", "10.77.1.255" } } }));
+    QVERIFY(announced.value("packetsSent").toInteger() >= 1);
+    QVERIFY(QDateTime::fromString(announced.value("lastPacket").toString(), Qt::ISODate) >= started.addSecs(-1));
+    QVERIFY(announced.value("nextTry").isNull());
+
+    QCOMPARE(reportedRadio(m_status, "10.77.2.3").value("state").toString(), QStringLiteral("disabled"));
+    QCOMPARE(reportedRadio(m_status, "10.77.2.3").value("broadcastTo").toArray(), QJsonArray());
+
+    // Nothing listens there: refused, and tried again within the back-off's longest wait.
+    const QJsonObject away = reportedRadio(m_status, "10.77.2.4");
+    QCOMPARE(away.value("state").toString(), QStringLiteral("unreachable"));
+    QCOMPARE(away.value("lastError").toString(), QStringLiteral("Connection refused"));
+    const QDateTime nextTry = QDateTime::fromString(away.value("nextTry").toString(), Qt::ISODateWithMs);
+    QVERIFY2(nextTry.isValid() && nextTry >= started && nextTry <= QDateTime::currentDateTimeUtc().addSecs(31),
+        qPrintable(away.value("nextTry").toString()));
+    QCOMPARE(away.value("packetsSent").toInteger(), 0);
+
+    // The counts go on with the rounds, within the refresh of the counters.
+    const qint64 sent = announced.value("packetsSent").toInteger();
+    QTRY_VERIFY_WITH_TIMEOUT(reportedRadio(m_status, "10.77.2.2").value("packetsSent").toInteger() >= sent + 3, 15000);
+
+    // The same text written again is still the configuration in force, now that file's.
+    QFile current(m_config);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QVERIFY(replaceFile(m_config, current.readAll()));
+    const QDateTime rewritten = QFileInfo(m_config).lastModified().toUTC();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDateTime::fromString(
+            statusOf(m_status).value("configuration").toObject().value("modified").toString(), Qt::ISODateWithMs),
+        rewritten, kLong);
 }
 
 void RelayNetworkTest::followsAFolderThatIsRemovedAndMadeAgain()
