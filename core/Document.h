@@ -35,6 +35,9 @@ inline const QString placeholderSerial = QStringLiteral("0000-0000-0000-0000");
 // small enough that a wrong file cannot take the machine's memory.
 inline constexpr qint64 maxBytes = 4 * 1024 * 1024;
 
+// A radio's port: its API listens there, and its discovery packets go there.
+inline constexpr quint16 radioPort = 4992;
+
 // The broadcast interval of a new document.
 inline constexpr int defaultBroadcastIntervalMs = 3000;
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/Document.h"
 #include <QHostAddress>
 #include <QStringView>
 #include <optional>
 
 namespace agent {
 
-// A radio's port: its API listens there, and its discovery packets go there.
-inline constexpr quint16 radioPort = 4992;
+inline constexpr quint16 radioPort = document::radioPort;
 
 struct RadioEndpoint {
     QHostAddress host;

@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include "core/Document.h"
+#include "core/PortNote.h"
 #include "gui/ConfigurationController.h"
 #include "gui/DiscoveryController.h"
 #include "gui/OperationGate.h"
@@ -193,6 +194,14 @@ void MainWindow::build()
         value->setSelectable(true);
         group->addWidget(value);
         m_detailValues.insert(key, value);
+        if (key == document::key::ipAddress) {
+            // Shown only for an address with another port than the radio's own.
+            m_portNote = label(QString(), 11, QFont::Normal, true);
+            m_portNote->setObjectName(QStringLiteral("detail.portNote"));
+            m_portNote->setWordWrap(true);
+            m_portNote->hide();
+            group->addWidget(m_portNote);
+        }
         detail->addLayout(group);
     }
     // Not a member of the entry: what the service says of the radio now.
@@ -322,6 +331,10 @@ void MainWindow::showSelectedRadio()
         name ? *name : (count > 0 ? QStringLiteral("Select a radio") : QStringLiteral("Add your first radio")));
     for (auto field = m_detailValues.cbegin(); field != m_detailValues.cend(); ++field)
         field.value()->setValue(document::textMember(shown, field.key()).value_or(QStringLiteral("\u2014")));
+
+    const QString note = document::portNote(document::textMember(shown, document::key::ipAddress).value_or(QString()));
+    m_portNote->setText(note);
+    m_portNote->setVisible(!note.isEmpty());
 
     const bool editable = selected && !m_gate.isClosed();
     m_includeCheckBox->setEnabled(editable);

@@ -69,6 +69,7 @@ private:
     ElidingLabel *m_detailTitle = nullptr;
     QMap<QString, ElidingLabel *> m_detailValues;
     ElidingLabel *m_discoveryValue = nullptr;
+    QLabel *m_portNote = nullptr;
     QCheckBox *m_includeCheckBox = nullptr;
     QPushButton *m_removeRadioButton = nullptr;
     QList<QPushButton *> m_operationButtons; // start an operation: inert while the gate is closed

@@ -1,4 +1,5 @@
 #include "core/Document.h"
+#include "core/PortNote.h"
 #include "platform/Json.h"
 #include "platform/Text.h"
 
@@ -29,6 +30,8 @@ private slots:
     void writerRefusesScalars_data();
     void writerRefusesScalars();
     void emptyDocumentHasItsTwoMembers();
+    void portNote_data();
+    void portNote();
 };
 
 namespace {
@@ -329,6 +332,32 @@ void DocumentTest::emptyDocumentHasItsTwoMembers()
     QCOMPARE(reread.keys(), QStringList({ QStringLiteral("broadcastIntervalMs"), QStringLiteral("radios") }));
     QCOMPARE(reread.value("radios"), platform::JsonValue(platform::JsonArray()));
     QCOMPARE(document::usableRadios(reread)->size(), 0);
+}
+
+// Only an address that names a port other than the radio's own gets the note.
+void DocumentTest::portNote_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("note");
+    const QString another
+        = QStringLiteral("Port 5002 is announced, but clients built on FlexRadio\u2019s library dial 4992 anyway.");
+    QTest::newRow("no port") << "10.8.0.5" << QString();
+    QTest::newRow("the radio's own port") << "10.8.0.5:4992" << QString();
+    QTest::newRow("another port") << "10.8.0.5:5002" << another;
+    // The service takes neither as an address, so it announces nothing on another port.
+    QTest::newRow("blanks around") << "10.8.0.5:5002 " << QString();
+    QTest::newRow("a leading zero") << "10.8.0.5:05002" << QString();
+    QTest::newRow("not a port") << "10.8.0.5:50a2" << QString();
+    QTest::newRow("beyond the ports") << "10.8.0.5:65536" << QString();
+    QTest::newRow("port zero") << "10.8.0.5:0" << QString();
+    QTest::newRow("colon alone") << "10.8.0.5:" << QString();
+}
+
+void DocumentTest::portNote()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, note);
+    QCOMPARE(document::portNote(address), note);
 }
 
 QTEST_APPLESS_MAIN(DocumentTest)

@@ -32,6 +32,7 @@ private slots:
     void oneEntryShown_data();
     void oneEntryShown();
     void selectionDrivesTheDetails();
+    void anotherPortIsNoted();
     void selectionAfterARefresh_data();
     void selectionAfterARefresh();
     void serviceButtonFollowsTheList_data();
@@ -285,6 +286,28 @@ void RadioListTest::selectionDrivesTheDetails()
     QVERIFY(!includeCheckBox(app.d)->isChecked());
     QVERIFY(includeCheckBox(app.d)->isEnabled());
     QVERIFY(removeRadioButton(app.d)->isEnabled());
+}
+
+// Clients built on FlexRadio's library dial 4992 whatever is announced: the panel says so for the
+// radio whose address names another port, and for no other.
+void RadioListTest::anotherPortIsNoted()
+{
+    platform::JsonArray list;
+    list.append(platform::JsonObject { { "name", "Elsewhere" }, { "ipAddress", "10.8.0.5:5002" }, { "enabled", true } });
+    list.append(platform::JsonObject { { "name", "Standard" }, { "ipAddress", "10.8.0.6" }, { "enabled", true } });
+    Launched app;
+    app.load(*platform::writeJson(platform::JsonObject { { "broadcastIntervalMs", 3000 }, { "radios", list } }));
+    auto *note = windowPart<QLabel>(app.d, QStringLiteral("detail.portNote"));
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Elsewhere"));
+    QVERIFY(note->isVisible());
+    QCOMPARE(
+        note->text(), QStringLiteral("Port 5002 is announced, but clients built on FlexRadio\u2019s library dial 4992 anyway."));
+    QCOMPARE(note->textFormat(), Qt::PlainText);
+    saveRendering(app.d.window(), QStringLiteral("main-window-another-port"));
+
+    radioList(app.d)->setCurrentIndex(radioList(app.d)->model()->index(1, 0));
+    QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Standard"));
+    QVERIFY(!note->isVisible());
 }
 
 void RadioListTest::selectionAfterARefresh_data()
