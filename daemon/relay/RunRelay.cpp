@@ -1,9 +1,9 @@
 #include "RunRelay.h"
 
-#include "HangUpSignal.h"
 #include "Log.h"
 #include "RelayService.h"
 #include "platform/Files.h"
+#include "platform/SignalNotifier.h"
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 
 namespace relay {
@@ -39,8 +41,9 @@ int runRelay(const QString &configPath)
     options.statusPath = QDir(folder).filePath(QStringLiteral("service-status.json"));
     options.connections = DescriptorBudget::forThisProcess();
     RelayService service(options);
-    HangUpSignal hangUp;
-    QObject::connect(&hangUp, &HangUpSignal::received, &service, &RelayService::readConfigurationAgain);
+    // SIGHUP as daemons take it: read the configuration again, rather than end.
+    platform::SignalNotifier hangUp({ SIGHUP });
+    QObject::connect(&hangUp, &platform::SignalNotifier::received, &service, &RelayService::readConfigurationAgain);
 
     // One service per configuration folder: a second would double every connection and packet.
     platform::makeFolders(folder);
