@@ -41,23 +41,52 @@ QString hangingAt(const QString &gate)
     return QStringLiteral("echo $$ >> \"$0.pids\"\nsleep 600 &\necho $! >> \"$0.pids\"\ngate %1\n").arg(gate);
 }
 
-QList<qint64> pidsOf(const FakeProgram &program)
-{
-    QList<qint64> pids;
-    for (const QByteArray &line : readFile(program.path() + QStringLiteral(".pids")).split('\n'))
-        if (!line.isEmpty())
-            pids.append(line.toLongLong());
-    return pids;
-}
-
-// Gone, or a zombie left for whoever adopted it to reap.
-bool gone(qint64 pid)
+// /proc/PID/stat from the state on (the fields after the command's name); empty once reaped.
+QList<QByteArray> statFields(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return true;
+        return {};
     const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    return text.mid(text.lastIndexOf(')') + 2).trimmed().split(' ');
+}
+
+constexpr int stateField = 0; // the third field of the whole line
+constexpr int startTimeField = 19; // the 22nd: clock ticks after boot
+
+// A process named by its pid and its start time: once it is reaped, a busy machine may give the
+// same pid to another process within seconds.
+struct Process {
+    qint64 pid = 0;
+    QByteArray started;
+};
+
+QList<Process> processesOf(const FakeProgram &program)
+{
+    QList<Process> processes;
+    for (const QByteArray &line : readFile(program.path() + QStringLiteral(".pids")).split('\n'))
+        if (!line.isEmpty()) {
+            const qint64 pid = line.toLongLong();
+            processes.append({ pid, statFields(pid).value(startTimeField) });
+        }
+    return processes;
+}
+
+// Gone, a zombie left for whoever adopted it to reap, or gone with its pid taken by another since.
+bool gone(const Process &process)
+{
+    const QList<QByteArray> fields = statFields(process.pid);
+    return fields.size() <= startTimeField || fields[stateField] == "Z" || fields[startTimeField] != process.started;
+}
+
+// What a survivor is, for the failure message.
+QByteArray whatIs(const Process &process)
+{
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(process.pid));
+    if (!command.open(QIODevice::ReadOnly))
+        return QByteArray::number(process.pid) + " (gone)";
+    return QByteArray::number(process.pid) + ": " + statFields(process.pid).join(' ') + " | "
+        + command.readAll().replace('\0', ' ');
 }
 
 // The configurator in a process and a process group of its own, as a terminal would start it.
@@ -166,7 +195,7 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
     RunningConfigurator configurator(test, QStringLiteral("probe"));
     QTRY_VERIFY_WITH_TIMEOUT(test.serviceManager->waitingAt(QStringLiteral("status")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(test.service->waitingAt(QStringLiteral("probe")), 20000);
-    const QList<qint64> children = pidsOf(*test.serviceManager) + pidsOf(*test.service);
+    const QList<Process> children = processesOf(*test.serviceManager) + processesOf(*test.service);
     QCOMPARE(children.size(), 4);
 
     QElapsedTimer ending;
@@ -183,8 +212,8 @@ void BackgroundWorkTest::endingEndsRunningWorkAndItsChildren()
         QCOMPARE(configurator.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(configurator.process.exitCode(), 0);
     }
-    for (const qint64 pid : children)
-        QTRY_VERIFY2_WITH_TIMEOUT(gone(pid), qPrintable(QString::number(pid)), 5000);
+    for (const Process &child : children)
+        QTRY_VERIFY2_WITH_TIMEOUT(gone(child), whatIs(child).constData(), 5000);
 }
 
 void BackgroundWorkTest::startedImportJobIsLeftToFinish_data()
@@ -212,7 +241,7 @@ void BackgroundWorkTest::startedImportJobIsLeftToFinish()
         configurator.tell(how);
     QVERIFY(configurator.process.waitForFinished(20000));
     QVERIFY2(ending.elapsed() < 1000, QByteArray::number(ending.elapsed()) + " ms");
-    const QList<qint64> job = pidsOf(*test.service);
+    const QList<Process> job = processesOf(*test.service);
     QCOMPARE(job.size(), 1);
     QVERIFY(!gone(job.first()));
 
