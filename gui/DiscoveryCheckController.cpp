@@ -36,6 +36,7 @@ DiscoveryCheckController::DiscoveryCheckController(platform::Places places, cons
             finish();
     });
     m_deadline.setSingleShot(true);
+    m_deadline.setTimerType(Qt::PreciseTimer); // a coarse timer may end the job up to 5 % before its time
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         m_timedOut = true;
         m_process.kill();

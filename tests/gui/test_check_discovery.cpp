@@ -17,6 +17,7 @@ class CheckDiscoveryTest : public QObject {
 private slots:
     void showsWhatTheJobFound_data();
     void showsWhatTheJobFound();
+    void endsAJobThatOutlivesItsBound();
     void stopEndsTheJobAtOnce();
 };
 
@@ -59,6 +60,25 @@ void CheckDiscoveryTest::showsWhatTheJobFound()
     QCOMPARE(built.test.service->calls().value(0),
         (QStringList { "--config", built.test.configPath(), "--listen", "3" })); // two intervals of 1.5 s
     QCOMPARE(statusLine(configurator)->text(), QStringLiteral("Discovery checked"));
+}
+
+// A job that never ends is ended at its bound (listening time, 3 s per 64 radios and 5 s more) and
+// said to have run out of time, not taken for a check that found nothing.
+void CheckDiscoveryTest::endsAJobThatOutlivesItsBound()
+{
+    BuiltWindow built(configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), "1019-4321-6600-7788") }));
+    built.test.service->setBehaviour("exec sleep 60");
+    Configurator &configurator = built.open();
+    QSignalSpy finished(&configurator.discoveryCheck(), &DiscoveryCheckController::checkFinished);
+    whenModal([](QWidget *modal) { buttonTitled(modal, QStringLiteral("OK"))->click(); });
+    QElapsedTimer clock;
+    clock.start();
+    configurator.discoveryCheck().checkDiscovery();
+    QVERIFY(finished.wait(40000));
+    const qint64 bound = 3000 + 3000 + 5000; // two intervals of 1.5 s, one round of radios
+    QVERIFY2(clock.elapsed() >= bound && clock.elapsed() < bound + 20000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(configurator.discoveryCheck().result(), QStringLiteral("The check did not finish in time."));
+    QVERIFY(!configurator.discoveryCheck().isRunning());
 }
 
 // As Quit does it: the job is ended, and nothing is shown for it.
