@@ -40,12 +40,40 @@ void killGroups()
     }
 }
 
-extern "C" void endOnSignal(int signal)
+// A child that is spawned but not yet in `groups` is out of the handler's reach, so a signal
+// that comes during a start is left to that start, which ends the process once it has registered
+// its child.
+std::atomic<int> startsUnderWay = 0;
+std::atomic<int> signalDuringStart = 0;
+
+void endProcess(int signal)
 {
     killGroups();
-    // SA_RESETHAND put the default action back; it ends the process once this returns.
+    // SA_RESETHAND put the default action back; it ends the process.
     ::raise(signal);
 }
+
+extern "C" void endOnSignal(int signal)
+{
+    signalDuringStart.store(signal);
+    if (startsUnderWay.load() == 0)
+        endProcess(signal);
+}
+
+// Marks a start under way for its whole length, and ends the process at its end when a signal
+// came meanwhile. The order (the signal noted before the count is read, the count lowered before
+// the signal is read) leaves no gap in which both sides leave the ending to the other.
+struct StartUnderWay {
+    StartUnderWay() { startsUnderWay.fetch_add(1); }
+    ~StartUnderWay()
+    {
+        startsUnderWay.fetch_sub(1);
+        if (const int signal = signalDuringStart.load())
+            endProcess(signal);
+    }
+    StartUnderWay(const StartUnderWay &) = delete;
+    StartUnderWay &operator=(const StartUnderWay &) = delete;
+};
 
 // Children sit in their own process groups, out of reach of a terminal's
 // interrupt, so the application ends them itself before it goes.
@@ -169,6 +197,7 @@ int spawn(const QString &program, const QStringList &arguments, const Pipe &pipe
 std::variant<Child, Failure> start(const QString &program, const QStringList &arguments, const Pipe &pipe, Lifetime lifetime)
 {
     const std::lock_guard lock(registry);
+    const StartUnderWay underWay;
     if (lifetime == Lifetime::EndedAtQuit && quitting)
         return Failure { QStringLiteral("POSIX"), ECANCELED, QStringLiteral("The application is quitting.") };
     Child child;
