@@ -41,16 +41,13 @@ const RadioStatus *statusFor(const StatusFile &status, const platform::JsonObjec
 {
     const QString address = document::textMember(entry, document::key::ipAddress).value_or(QString());
     const QString serial = document::textMember(entry, document::key::serialNumber).value_or(QString());
-    const RadioStatus *found = nullptr;
-    for (const RadioStatus &radio : status.radios) {
-        if (radio.ipAddress != address)
-            continue;
-        if (radio.serialNumber == serial)
-            return &radio;
-        if (!found)
-            found = &radio;
-    }
-    return found;
+    const auto rows = status.byAddress.constFind(address);
+    if (rows == status.byAddress.constEnd())
+        return nullptr;
+    for (const qsizetype row : *rows)
+        if (status.radios.at(row).serialNumber == serial)
+            return &status.radios.at(row);
+    return &status.radios.at(rows->first());
 }
 
 QString seconds(qint64 ms)
@@ -129,8 +126,10 @@ std::optional<StatusFile> parseStatusFile(const QByteArray &bytes)
         status.configuration
             = platform::FileStamp { modified.toUTC(), configuration.value(QStringLiteral("size")).toInteger().value_or(-1) };
     for (const platform::JsonValue &radio : top.value(document::key::radios).toArray())
-        if (radio.isObject())
+        if (radio.isObject()) {
             status.radios.append(radioOf(radio.toObject()));
+            status.byAddress[status.radios.last().ipAddress].append(status.radios.size() - 1);
+        }
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ struct StatusFile {
     int broadcastIntervalMs = 0;
     std::optional<platform::FileStamp> configuration; // the configuration file the service took up
     QList<RadioStatus> radios;
+    // Indexes into `radios` per address, in the file's order; parseStatusFile fills it, so that a
+    // radio is found at once however many the service reports.
+    QHash<QString, QList<qsizetype>> byAddress;
 };
 
 // Nothing for a document that is not a status file of this layout.

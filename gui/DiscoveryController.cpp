@@ -2,6 +2,7 @@
 
 #include "gui/ConfigurationController.h"
 #include "gui/ServiceController.h"
+#include "platform/Background.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +27,14 @@ DiscoveryController::DiscoveryController(
     , m_statusPath(QFileInfo(configuration.configPath()).absoluteDir().filePath(QStringLiteral("service-status.json")))
 {
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &DiscoveryController::refresh);
-    connect(&service, &ServiceController::serviceChecked, this, &DiscoveryController::refresh);
-    connect(&configuration, &ConfigurationController::radiosChanged, this, &DiscoveryController::refresh);
+    connect(&service, &ServiceController::serviceChecked, this, [this] {
+        // The service's state is shown at once, but for the first time only with a file read.
+        if (m_readOnce)
+            reshow();
+        refresh();
+    });
+    // An edit changes the rows, not the service's file: that is read again when the service rewrites it.
+    connect(&configuration, &ConfigurationController::radiosChanged, this, &DiscoveryController::reshow);
 }
 
 void DiscoveryController::watchFolder()
@@ -41,22 +48,38 @@ void DiscoveryController::watchFolder()
 void DiscoveryController::refresh()
 {
     watchFolder();
-    m_status = discovery::readStatusFile(m_statusPath);
-    const std::optional<platform::FileStamp> configuration = stampOf(m_configuration.configPath());
-    const QDateTime now = QDateTime::currentDateTime();
-    QList<discovery::Discovery> shown;
-    shown.reserve(m_configuration.radioCount());
-    // Until the first status check is back, whether the service runs is not known: nothing is said.
-    for (const platform::JsonObject &entry : m_configuration.radios())
-        shown.append(m_service.isStateKnown() ? discovery::discoveryOf(m_status, entry, configuration, m_service.isRunning(), now)
-                                              : discovery::Discovery {});
-    if (shown == m_shown)
+    if (m_reading) {
+        m_readAgain = true; // one read at a time, and one more for what came meanwhile
         return;
-    m_shown = shown;
+    }
+    m_reading = true;
+    platform::runInBackground(
+        this, [path = m_statusPath] { return discovery::readStatusFile(path); },
+        [this](std::optional<discovery::StatusFile> status) { takeUp(std::move(status)); });
+}
+
+void DiscoveryController::takeUp(std::optional<discovery::StatusFile> status)
+{
+    m_reading = false;
+    m_readOnce = true;
+    m_status = std::move(status);
+    reshow();
+    if (std::exchange(m_readAgain, false))
+        refresh();
+}
+
+void DiscoveryController::reshow()
+{
+    m_configurationFile = stampOf(m_configuration.configPath());
+    m_now = QDateTime::currentDateTime();
     emit changed();
 }
 
 discovery::Discovery DiscoveryController::discoveryOf(int row) const
 {
-    return row >= 0 && row < m_shown.size() ? m_shown.at(row) : discovery::Discovery {};
+    const QList<platform::JsonObject> &radios = m_configuration.radios();
+    // Until the first status check is back, whether the service runs is not known: nothing is said.
+    if (row < 0 || row >= radios.size() || !m_service.isStateKnown())
+        return {};
+    return discovery::discoveryOf(m_status, radios.at(row), m_configurationFile, m_service.isRunning(), m_now);
 }

@@ -4,11 +4,14 @@
 // Prints wall and CPU milliseconds; under callgrind (see run.sh) each step also dumps its instructions.
 #include "app/Configurator.h"
 #include "core/Commit.h"
+#include "core/DiscoveryState.h"
 #include "gui/MainWindow.h"
+#include "platform/Identifiers.h"
 #include "platform/Json.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -76,17 +79,26 @@ public:
     std::vector<Sample> completions;
     bool finishedInside = false;
     int saves = 0;
+    // The same for the event in which the status file, read in the background, is taken up.
+    QByteArray statusReadName;
+    std::vector<Sample> statusReads;
+    bool statusTakenUpInside = false;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (!timeCompletion || event->type() != QEvent::FutureCallOut || !qobject_cast<QFutureWatcherBase *>(receiver))
             return QApplication::notify(receiver, event);
         finishedInside = false;
+        statusTakenUpInside = false;
         Step step;
         const bool handled = QApplication::notify(receiver, event);
-        const Sample sample = step.end(finishedInside ? completionName : QByteArray("other call-out"));
+        const Sample sample = step.end(finishedInside ? completionName
+                : statusTakenUpInside                 ? statusReadName
+                                                      : QByteArray("other call-out"));
         if (finishedInside)
             completions.push_back(sample);
+        else if (statusTakenUpInside)
+            statusReads.push_back(sample);
         return handled;
     }
 };
@@ -102,35 +114,107 @@ QByteArray configuration(int count)
     return platform::writeJson(platform::JsonObject { { "broadcastIntervalMs", 3000 }, { "radios", radios } }).value();
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void writeProgram(const QString &path, const QByteArray &script)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile program(path);
+    if (!program.open(QIODevice::WriteOnly) || program.write(script) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The service's status file as it reports every radio of the configuration announced, the
+// configuration as it is now taken up.
+QByteArray statusFile(const QString &configPath)
+{
+    const auto parsed = platform::parseJson(readAll(configPath));
+    const QFileInfo config(configPath);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    platform::JsonArray radios;
+    for (const platform::JsonValue &value : std::get<platform::JsonValue>(parsed).toObject().value("radios").toArray()) {
+        const platform::JsonObject entry = value.toObject();
+        radios.append(
+            platform::JsonObject { { "ipAddress", entry.value("ipAddress") }, { "serialNumber", entry.value("serialNumber") },
+                { "name", entry.value("name") }, { "state", entry.value("enabled").toBool() ? "announced" : "disabled" },
+                { "since", now }, { "lastError", "" }, { "nextTry", nullptr },
+                { "broadcastTo",
+                    platform::JsonArray { platform::JsonObject { { "interface", "eth0" }, { "address", "192.168.1.255" } } } },
+                { "packetsSent", 1200 }, { "lastPacket", now }, { "guiClients", platform::JsonArray {} } });
+    }
+    const platform::JsonObject configuration { { "takenUp", now },
+        { "modified", config.lastModified().toUTC().toString(Qt::ISODateWithMs) }, { "size", config.size() } };
+    return platform::writeJson(platform::JsonObject { { "version", discovery::statusVersion }, { "started", now },
+                                   { "broadcastIntervalMs", 3000 }, { "configuration", configuration }, { "radios", radios } },
+        platform::JsonLayout::Compact)
+        .value();
+}
+
+// Places under `root`, with a service manager that says the service runs when `running`.
+platform::Places placesIn(const QString &root, bool running)
+{
+    platform::Places places = platform::Places::forBundle(root + "/TarnwickPro.app", root, root, 501);
+    places.launchctl = root + "/bin/launchctl";
+    writeProgram(places.launchctl,
+        "#!/bin/sh\n"
+            + (running
+                    ? QStringLiteral("case \"$2\" in */%1) printf 'gui/501/x = {\\n\\tstate = running\\n}\\n'; exit 0;; esac\n")
+                          .arg(identifiers::serviceLabel())
+                          .toUtf8()
+                    : QByteArray())
+            + "printf 'Could not find service\\n'; exit 113\n");
+    return places;
+}
+
 // A controller with its window shown around a configuration of `count` radios; the commit's
-// program answers at once, so what is timed is this program's own work.
+// program answers at once, so what is timed is this program's own work. With the service running,
+// its status file reports every radio, and the window has read it before anything is timed.
 struct Loaded {
     QTemporaryDir root;
     platform::Places places;
     Configurator d;
 
-    explicit Loaded(int count)
-        : places(platform::Places::forBundle(root.path() + "/TarnwickPro.app", root.path(), root.path(), 501))
+    Loaded(int count, bool running)
+        : places(placesIn(root.path(), running))
         , d(places)
     {
-        const QString service = places.resource(QStringLiteral("TarnwickPro"));
-        QDir().mkpath(QFileInfo(service).absolutePath());
-        QFile program(service);
-        if (!program.open(QIODevice::WriteOnly) || program.write("#!/bin/sh\nexit 0\n") < 0)
-            qFatal("cannot write the commit's program");
-        program.close();
-        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeProgram(places.resource(QStringLiteral("TarnwickPro")), "#!/bin/sh\nexit 0\n");
 
         QDir().mkpath(QFileInfo(d.places().configFile()).absolutePath());
         QFile file(d.places().configFile());
         if (!file.open(QIODevice::WriteOnly) || file.write(configuration(count)) < 0)
             qFatal("cannot write the configuration");
         file.close();
+        if (running) {
+            QFile status(QFileInfo(d.places().configFile()).absoluteDir().filePath("service-status.json"));
+            if (!status.open(QIODevice::WriteOnly) || status.write(statusFile(d.places().configFile())) < 0)
+                qFatal("cannot write the status file");
+        }
         d.build();
         d.window()->show();
         d.configuration().reload();
         if (d.configuration().radioCount() != count)
             qFatal("the configuration did not load");
+        if (running) {
+            d.service().refreshService();
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+                if (d.discovery().discoveryOf(1).dot == discovery::Dot::Green)
+                    loop.quit();
+            });
+            poll.start(10);
+            QTimer::singleShot(120000, &loop, [] { qFatal("the window did not read the status file"); });
+            loop.exec();
+        }
     }
 };
 
@@ -140,6 +224,13 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+void print(const char *what, int count, const std::vector<Sample> &samples);
+
+void print(const char *what, const char *step, int count, bool running, const std::vector<Sample> &samples)
+{
+    print((QByteArray(what) + step + (running ? " (service on)" : "")).constData(), count, samples);
+}
+
 void print(const char *what, int count, const std::vector<Sample> &samples)
 {
     std::vector<double> wall, cpu;
@@ -147,7 +238,7 @@ void print(const char *what, int count, const std::vector<Sample> &samples)
         wall.push_back(sample.wallMs);
         cpu.push_back(sample.cpuMs);
     }
-    std::printf("%-28s %6d radios  wall %9.3f ms  cpu %9.3f ms  (median of %zu)\n", what, count, median(wall), median(cpu),
+    std::printf("%-42s %6d radios  wall %9.3f ms  cpu %9.3f ms  (median of %zu)\n", what, count, median(wall), median(cpu),
         samples.size());
 }
 
@@ -176,11 +267,15 @@ void edit(TimingApplication &app, Loaded &loaded, QAbstractButton *button, const
     QObject::disconnect(finished);
 }
 
-void edits(TimingApplication &app, int count, int repeats)
+void edits(TimingApplication &app, int count, int repeats, bool running)
 {
-    Loaded loaded(count);
+    Loaded loaded(count, running);
+    const QByteArray suffix = ' ' + QByteArray::number(count) + (running ? " running" : "");
+    const QMetaObject::Connection takenUp = QObject::connect(
+        &loaded.d.discovery(), &DiscoveryController::changed, &app, [&app] { app.statusTakenUpInside = true; });
+    app.statusReadName = "status read" + suffix;
     for (const char *what : { "toggle", "remove" }) {
-        const QByteArray name = QByteArray(what) + ' ' + QByteArray::number(count);
+        const QByteArray name = QByteArray(what) + suffix;
         QAbstractButton *removeButton = nullptr;
         for (QPushButton *candidate : loaded.d.window()->findChildren<QPushButton *>())
             if (candidate->text() == QStringLiteral("Remove Radio"))
@@ -194,22 +289,38 @@ void edits(TimingApplication &app, int count, int repeats)
         const int times = button == removeButton ? std::min(repeats, count - 2) : repeats;
         for (int i = 0; i < times; ++i)
             edit(app, loaded, button, name, clicks);
-        print((QByteArray(what) + ": click handler").constData(), count, clicks);
-        print((QByteArray(what) + ": save's completion").constData(), count, app.completions);
+        print(what, ": click handler", count, running, clicks);
+        print(what, ": save's completion", count, running, app.completions);
         // Once more from the click to the save's completion on every thread, to count its parses.
         app.timeCompletion = false;
         std::vector<Sample> whole;
         edit(app, loaded, button, name, whole, true);
         app.timeCompletion = true;
-        print((QByteArray(what) + ": whole edit").constData(), count, whole);
+        print(what, ": whole edit", count, running, whole);
     }
+    if (running) {
+        // The status file read again, as on every status check and every change in its folder: the
+        // event that takes the background read up on the main thread.
+        app.statusReads.clear();
+        for (int i = 0; i < repeats; ++i) {
+            QEventLoop loop;
+            const QMetaObject::Connection read
+                = QObject::connect(&loaded.d.discovery(), &DiscoveryController::changed, &loop, &QEventLoop::quit);
+            QTimer::singleShot(120000, &loop, [] { qFatal("the status file was not read"); });
+            loaded.d.discovery().refresh();
+            loop.exec();
+            QObject::disconnect(read);
+        }
+        print("status read", ": taken up", count, running, app.statusReads);
+    }
+    QObject::disconnect(takenUp);
     std::vector<Sample> commits;
     for (int i = 0; i < repeats; ++i) {
         Step step;
         (void)commit::run(loaded.places, loaded.d.configuration().draft());
-        commits.push_back(step.end("commit " + QByteArray::number(count)));
+        commits.push_back(step.end("commit" + suffix));
     }
-    print("the commit alone", count, commits);
+    print("the commit", " alone", count, running, commits);
 }
 
 // The same document through this program's parser and writer and through RapidJSON's DOM and
@@ -251,7 +362,7 @@ void json(int count, int repeats)
     print("parse: RapidJSON DOM", count, theirParse);
     print("write: ours", count, ourWrite);
     print("write: RapidJSON", count, theirWrite);
-    std::printf("%-28s %6d radios  %lld bytes (RapidJSON's: %zu)\n", "document", count, qint64(text.size()), theirText.size());
+    std::printf("%-42s %6d radios  %lld bytes (RapidJSON's: %zu)\n", "document", count, qint64(text.size()), theirText.size());
 }
 
 } // namespace
@@ -269,7 +380,8 @@ int main(int argc, char **argv)
     for (const int count : counts) {
         const int repeats = underCallgrind ? 1 : (count >= 10000 ? 5 : 15);
         json(count, repeats);
-        edits(app, count, repeats);
+        edits(app, count, repeats, false);
+        edits(app, count, repeats, true);
     }
     std::printf("saves: %d\n", app.saves);
     return 0;

@@ -12,7 +12,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --separate-threads=yes --compress-strings=no --compress-pos=no \
   --callgrind-out-file="$out/callgrind.out" "$program" "$@" >"$out/counted.txt" 2>"$out/valgrind.log"
-printf '%-28s %18s %8s\n' step "main thread instr" parses
+printf '%-36s %18s %8s\n' step "main thread instr" parses
 mapfile -t mains < <(printf '%s\n' "$out"/callgrind.out.*-01 | sort -V)
 for main in "${mains[@]}"; do
   others=()
@@ -23,7 +23,7 @@ for main in "${mains[@]}"; do
     /^summary: / && thread == 1 { total = $2 }
     /^cfn=/ { parse = ($0 ~ /platform::parseJson\(/) }
     /^calls=/ { if (parse) parses += substr($1, 7) }
-    END { if (name != "" && name != "other call-out") printf "%-28s %18d %8d\n", name, total, parses }
+    END { if (name != "" && name != "other call-out") printf "%-36s %18d %8d\n", name, total, parses }
   ' "$main" "${others[@]}"
 done
 # A save's check runs on a worker thread, whose whole run ends up in its final dump.

@@ -121,6 +121,20 @@ void DiscoveryStateTest::sentence_data()
     QTest::newRow("just included: the service still has it disabled")
         << statusFile({ radio(QStringLiteral("disabled")) }) << true << true << waiting << Dot::Grey;
     QTest::newRow("not in the service's list") << statusFile({}) << true << true << waiting << Dot::Grey;
+    // Several radios behind one address (a port forward each): the one with the entry's serial
+    // number, and without it the first.
+    relay::RadioReport other = unreachable(QStringLiteral("Connection refused"), QDateTime());
+    other.serialNumber = QStringLiteral("9999-0000-1111-2222");
+    relay::RadioReport elsewhere = announced({ "eth0" });
+    elsewhere.ipAddress = QStringLiteral("10.8.0.6");
+    QTest::newRow("one address, two radios: its serial number") << statusFile({ other, announced({ "eth0" }) }) << true << true
+                                                                << "Announced on eth0 every 3 s since 14:02" << Dot::Green;
+    relay::RadioReport third = other;
+    third.serialNumber = QStringLiteral("8888-0000-1111-2222");
+    third.lastError = QStringLiteral("Host unreachable");
+    QTest::newRow("one address, neither its serial number: the first")
+        << statusFile({ elsewhere, other, third }) << true << true << "Not announced: Connection refused." << Dot::Red;
+    QTest::newRow("another address only") << statusFile({ elsewhere }) << true << true << waiting << Dot::Grey;
     QTest::newRow("no status file yet") << QByteArray() << true << true << waiting << Dot::Grey;
 }
 

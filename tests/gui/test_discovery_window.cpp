@@ -72,6 +72,7 @@ private slots:
     void showsEachState_data();
     void showsEachState();
     void takesUpTheReplacedFileAtOnce();
+    void eachRowItsOwnAndEditsAtOnce();
 };
 
 void DiscoveryWindowTest::initTestCase()
@@ -137,7 +138,8 @@ void DiscoveryWindowTest::showsEachState()
     const QRegularExpression expected(QRegularExpression::anchoredPattern(text));
     const auto *value = configurator.window()->findChild<ElidingLabel *>(QStringLiteral("detail.discovery"));
     QVERIFY(value);
-    QVERIFY2(expected.match(value->value()).hasMatch(), qPrintable(value->value()));
+    // The file is read on a thread of its own once the check is back.
+    QTRY_VERIFY2_WITH_TIMEOUT(expected.match(value->value()).hasMatch(), qPrintable(value->value()), 5000);
     QCOMPARE(value->textFormat(), Qt::PlainText);
     QListView *list = radioList(configurator);
     const QModelIndex row = list->model()->index(0, 0);
@@ -181,14 +183,47 @@ void DiscoveryWindowTest::takesUpTheReplacedFileAtOnce()
     configurator.service().refreshService();
     QVERIFY(checked.wait(20000));
     const auto *value = configurator.window()->findChild<ElidingLabel *>(QStringLiteral("detail.discovery"));
-    QVERIFY(
-        value->value().startsWith(QStringLiteral("Not announced: the radio does not answer (no connection within 5 seconds).")));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        value->value().startsWith(QStringLiteral("Not announced: the radio does not answer (no connection within 5 seconds).")),
+        qPrintable(value->value()), 5000);
 
     radio = report(QStringLiteral("announced"));
     radio.guiClients = { { QStringLiteral("SmartSDR-Win"), QStringLiteral("<b>Shack PC</b>") } };
     writeStatus(built.test.configPath(), { radio });
     QTRY_COMPARE_WITH_TIMEOUT(value->value(), QStringLiteral("In use by SmartSDR-Win on <b>Shack PC</b>"), 5000);
     QCOMPARE(checked.size(), 1); // no status check came between
+}
+
+// Every row tells its own radio's state from the one file, and an edit shows in the rows at once,
+// before the service has written anything new.
+void DiscoveryWindowTest::eachRowItsOwnAndEditsAtOnce()
+{
+    BuiltWindow built(configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), serial),
+        complete(QStringLiteral("Attic"), QStringLiteral("10.8.0.22"), "1019-4321-6600-7799") }));
+    QVERIFY(setModified(built.test.configPath(), QDateTime::currentDateTime().addSecs(-3600)));
+    relay::RadioReport attic = report(QStringLiteral("unreachable"));
+    attic.ipAddress = QStringLiteral("10.8.0.22");
+    attic.serialNumber = QStringLiteral("1019-4321-6600-7799");
+    attic.lastError = QStringLiteral("Connection refused");
+    relay::RadioReport shack = report(QStringLiteral("announced"));
+    shack.broadcastTo = { { QStringLiteral("eth0"), QStringLiteral("192.168.1.255") } };
+    writeStatus(built.test.configPath(), { attic, shack });
+    built.test.serviceManager->setBehaviour(built.test.runningUnder(identifiers::serviceLabel()));
+    Configurator &configurator = built.open();
+    QSignalSpy checked(&configurator.service(), &ServiceController::serviceChecked);
+    configurator.service().refreshService();
+    QVERIFY(checked.wait(20000));
+    const QAbstractItemModel *rows = radioList(configurator)->model();
+    const auto tip = [rows](int row) { return rows->data(rows->index(row, 0), Qt::ToolTipRole).toString(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(tip(0).startsWith(QStringLiteral("Announced on eth0 every 3 s since ")), qPrintable(tip(0)), 5000);
+    QCOMPARE(tip(1), QStringLiteral("Not announced: Connection refused."));
+
+    configurator.window()->selectRow(0);
+    includeCheckBox(configurator)->click(); // left out of discovery
+    QCOMPARE(tip(0), QStringLiteral("Not included in discovery"));
+    QCOMPARE(configurator.window()->findChild<ElidingLabel *>(QStringLiteral("detail.discovery"))->value(),
+        QStringLiteral("Not included in discovery"));
+    QCOMPARE(tip(1), QStringLiteral("Not announced: Connection refused."));
 }
 
 QTEST_MAIN(DiscoveryWindowTest)
