@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -62,7 +63,7 @@ void DiscoveryController::takeUp(std::optional<discovery::StatusFile> status)
 {
     m_reading = false;
     m_readOnce = true;
-    m_status = std::move(status);
+    platform::releaseInBackground(std::exchange(m_status, std::move(status)));
     reshow();
     if (std::exchange(m_readAgain, false))
         refresh();

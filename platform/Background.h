@@ -31,6 +31,13 @@ template <typename Work, typename Done> void runInBackground(QObject *context, W
     watcher->setFuture(QtConcurrent::run(&backgroundThreads(), std::move(work)));
 }
 
+// Lets a large value go on a background thread: freeing many thousand pieces of one takes the
+// main thread longer than a frame.
+template <typename Value> void releaseInBackground(Value value)
+{
+    (void)QtConcurrent::run(&backgroundThreads(), [value = std::move(value)]() mutable { value = Value(); });
+}
+
 // Ends the children of running work and gives the work a moment to return.
 // Runs by itself when the application quits.
 void endBackgroundWork();
