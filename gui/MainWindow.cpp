@@ -312,7 +312,7 @@ void MainWindow::showRadios()
 {
     const int previous = selectedRow();
     const int count = m_configuration.radioCount();
-    m_model->reloadData();
+    m_model->takeRadios(m_configuration.radios());
     if (count > 0)
         selectRow(previous < 0 ? 0 : std::min(previous, count - 1));
     showSelectedRadio();

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace {
 constexpr int rowHeight = 66;
@@ -62,10 +63,54 @@ QVariant RadioListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-void RadioListModel::reloadData()
+namespace {
+
+// How many rows from the top two lists share, entry by entry.
+qsizetype sharedHead(const QList<platform::JsonObject> &a, const QList<platform::JsonObject> &b)
 {
-    beginResetModel();
-    endResetModel();
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype row = 0;
+    while (row < common && a.at(row).isSharedWith(b.at(row)))
+        ++row;
+    return row;
+}
+
+// Whether `longer` is `shorter` with one entry more at `row`.
+bool oneMoreAt(const QList<platform::JsonObject> &longer, const QList<platform::JsonObject> &shorter, qsizetype row)
+{
+    if (longer.size() != shorter.size() + 1)
+        return false;
+    for (qsizetype i = row; i < shorter.size(); ++i)
+        if (!shorter.at(i).isSharedWith(longer.at(i + 1)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void RadioListModel::takeRadios(const QList<platform::JsonObject> &radios)
+{
+    const qsizetype row = sharedHead(m_entries, radios);
+    if (radios.size() == m_entries.size()) {
+        qsizetype last = radios.size() - 1;
+        while (last >= row && m_entries.at(last).isSharedWith(radios.at(last)))
+            --last;
+        m_entries = radios;
+        if (row <= last)
+            emit dataChanged(index(int(row)), index(int(last)));
+    } else if (oneMoreAt(m_entries, radios, row)) {
+        beginRemoveRows({}, int(row), int(row));
+        m_entries = radios;
+        endRemoveRows();
+    } else if (oneMoreAt(radios, m_entries, row)) {
+        beginInsertRows({}, int(row), int(row));
+        m_entries = radios;
+        endInsertRows();
+    } else {
+        beginResetModel();
+        m_entries = radios;
+        endResetModel();
+    }
 }
 
 void RadioListModel::discoveryChanged()

@@ -17,7 +17,10 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    void reloadData();
+    // Takes the list as it is now. The radios it still shares with the rows shown tell what moved:
+    // the rows edited are drawn again, one radio fewer or more removes or inserts its row, and
+    // anything else resets the list, which lays out every row again (a long list's frame or more).
+    void takeRadios(const QList<platform::JsonObject> &radios);
     // The discovery of every row changed: their dots and tips are drawn again.
     void discoveryChanged();
 
@@ -26,7 +29,7 @@ public:
     static QString detailLine(const platform::JsonObject &entry);
 
 private:
-    const QList<platform::JsonObject> &m_entries;
+    QList<platform::JsonObject> m_entries;
     const DiscoveryController &m_discovery;
 };
 

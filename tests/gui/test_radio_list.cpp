@@ -35,6 +35,8 @@ private slots:
     void anotherPortIsNoted();
     void selectionAfterARefresh_data();
     void selectionAfterARefresh();
+    void editsTellTheListWhatMoved_data();
+    void editsTellTheListWhatMoved();
     void serviceButtonFollowsTheList_data();
     void serviceButtonFollowsTheList();
     void reloadKeepsTheTextUntilARewrite();
@@ -352,6 +354,63 @@ void RadioListTest::selectionAfterARefresh()
         QCOMPARE(selection.first().row(), expected);
         QCOMPARE(detailTitle(app.d)->text(), QStringLiteral("Radio %1").arg(expected));
     }
+}
+
+// An edit tells the list which rows moved, so that a long list is not laid out again for one
+// radio; what the rows show afterwards is the draft's list either way.
+void RadioListTest::editsTellTheListWhatMoved_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("told"); // "changed R-S", "removed R", "reset"
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("a radio left out") << "toggle 2"
+                                      << "changed 2-2" << QStringList { "Radio 0", "Radio 1", "Radio 2", "Radio 3" };
+    QTest::newRow("the first removed") << "remove 0"
+                                       << "removed 0" << QStringList { "Radio 1", "Radio 2", "Radio 3" };
+    QTest::newRow("one in the middle removed") << "remove 2"
+                                               << "removed 2" << QStringList { "Radio 0", "Radio 1", "Radio 3" };
+    QTest::newRow("the last removed") << "remove 3"
+                                      << "removed 3" << QStringList { "Radio 0", "Radio 1", "Radio 2" };
+    QTest::newRow("another file reloaded") << "reload"
+                                           << "reset" << QStringList { "Radio 0", "Radio 1" };
+}
+
+void RadioListTest::editsTellTheListWhatMoved()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, told);
+    QFETCH(QStringList, titles);
+    Launched app;
+    app.load(radios(4));
+    const QAbstractItemModel *model = radioList(app.d)->model();
+    QStringList said;
+    connect(model, &QAbstractItemModel::dataChanged, this,
+        [&said](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+            if (roles.isEmpty()) // not the dots and tips, drawn again whenever the discovery moves
+                said.append(QStringLiteral("changed %1-%2").arg(from.row()).arg(to.row()));
+        });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [&said](const QModelIndex &, int from, int to) {
+        said.append(from == to ? QStringLiteral("removed %1").arg(from) : QStringLiteral("removed %1-%2").arg(from).arg(to));
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+        [&said](const QModelIndex &, int from) { said.append(QStringLiteral("inserted %1").arg(from)); });
+    connect(model, &QAbstractItemModel::modelReset, this, [&said] { said.append(QStringLiteral("reset")); });
+
+    const int row = edit.section(u' ', 1).toInt();
+    if (edit.startsWith(u"toggle"))
+        app.d.configuration().setRadioEnabled(row, false);
+    else if (edit.startsWith(u"remove"))
+        app.d.configuration().removeRadio(row);
+    else
+        app.load(radios(2));
+
+    QCOMPARE(said, QStringList { told });
+    QStringList shown;
+    for (int i = 0; i < app.rows(); ++i)
+        shown.append(app.title(i));
+    QCOMPARE(shown, titles);
+    if (edit.startsWith(u"toggle"))
+        QCOMPARE(app.detail(row), QStringLiteral("10.8.0.%1  \u00B7  Disabled").arg(row + 1));
 }
 
 void RadioListTest::serviceButtonFollowsTheList_data()
