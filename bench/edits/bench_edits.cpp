@@ -83,6 +83,8 @@ public:
     QByteArray statusReadName;
     std::vector<Sample> statusReads;
     bool statusTakenUpInside = false;
+    bool timingStatusReads = false;
+    QByteArray rowsChangedName; // any other background result that moved the rows, as a save's check
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -93,11 +95,11 @@ public:
         Step step;
         const bool handled = QApplication::notify(receiver, event);
         const Sample sample = step.end(finishedInside ? completionName
-                : statusTakenUpInside                 ? statusReadName
+                : statusTakenUpInside                 ? (timingStatusReads ? statusReadName : rowsChangedName)
                                                       : QByteArray("other call-out"));
         if (finishedInside)
             completions.push_back(sample);
-        else if (statusTakenUpInside)
+        else if (statusTakenUpInside && timingStatusReads)
             statusReads.push_back(sample);
         return handled;
     }
@@ -274,6 +276,7 @@ void edits(TimingApplication &app, int count, int repeats, bool running)
     const QMetaObject::Connection takenUp = QObject::connect(
         &loaded.d.discovery(), &DiscoveryController::changed, &app, [&app] { app.statusTakenUpInside = true; });
     app.statusReadName = "status read" + suffix;
+    app.rowsChangedName = "rows changed" + suffix;
     for (const char *what : { "toggle", "remove" }) {
         const QByteArray name = QByteArray(what) + suffix;
         QAbstractButton *removeButton = nullptr;
@@ -302,6 +305,7 @@ void edits(TimingApplication &app, int count, int repeats, bool running)
         // The status file read again, as on every status check and every change in its folder: the
         // event that takes the background read up on the main thread.
         app.statusReads.clear();
+        app.timingStatusReads = true;
         for (int i = 0; i < repeats; ++i) {
             QEventLoop loop;
             const QMetaObject::Connection read
@@ -311,6 +315,7 @@ void edits(TimingApplication &app, int count, int repeats, bool running)
             loop.exec();
             QObject::disconnect(read);
         }
+        app.timingStatusReads = false;
         print("status read", ": taken up", count, running, app.statusReads);
     }
     QObject::disconnect(takenUp);
