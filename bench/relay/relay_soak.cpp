@@ -131,6 +131,16 @@ int main(int argc, char *argv[])
          })
         if (!lab->ip(role, step, &error))
             fail(error);
+    // The link reports itself running a moment after it is up; a service started before that
+    // rightly finds no network at first, which is not what is measured here.
+    const auto running = [&](const QString &role) {
+        QProcess cat;
+        const QStringList command = lab->execPrefix(role) + QStringList { "cat", "/sys/class/net/lan/operstate" };
+        cat.start(command.first(), command.mid(1));
+        return cat.waitForFinished(5000) && cat.readAllStandardOutput().trimmed() == "up";
+    };
+    if (!waitFor([&] { return running(user) && running(host); }, 30000))
+        fail(QStringLiteral("the link between the namespaces did not come up"));
 
     QTemporaryDir folder;
     QJsonArray entries;
