@@ -1,8 +1,9 @@
 /* The yardstick for the service's steady cost: the least a program does for the same job. One
  * poll loop; for each radio a TCP connection with the same greeting commands and the same pings
  * (every 5 s, answers checked 2 s later), and every interval one discovery packet per radio to
- * each broadcast address, the interfaces read again each round. The packet is built once per
- * radio from its details; a send only rewrites the count and the time in its header.
+ * each broadcast address. The interfaces are read again when netlink tells of a change to links
+ * or addresses, as the service does. The packet is built once per radio from its details; a send
+ * only rewrites the count and the time in its header.
  *
  *   minimal_relay INTERVAL_MS ADDRESS...   (port 4992; ends on SIGTERM)
  */
@@ -11,6 +12,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,11 +22,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
-enum { kPort = 4992, kPingMs = 5000, kAnswerMs = 2000, kMaxRadios = 250, kMaxTargets = 16, kLine = 4096 };
+enum { kPort = 4992, kPingMs = 5000, kAnswerMs = 2000, kMaxRadios = 10000, kMaxTargets = 16, kLine = 4096 };
 
 struct radio {
     struct in_addr address;
@@ -39,8 +43,11 @@ struct radio {
     unsigned count;
 };
 
-static struct radio radios[kMaxRadios];
+static struct radio *radios;
 static int radioCount;
+static struct in_addr targets[kMaxTargets];
+static int targetCount;
+static int targetsStale = 1;
 static volatile sig_atomic_t stopping;
 
 static void stop(int signal)
@@ -162,12 +169,12 @@ static void readRadio(struct radio *r)
     }
 }
 
-static int broadcastTargets(struct in_addr *targets)
+static int broadcastTargets(void)
 {
     struct ifaddrs *list;
     int count = 0;
     if (getifaddrs(&list) != 0)
-        return 0;
+        return -1;
     for (struct ifaddrs *i = list; i; i = i->ifa_next) {
         const unsigned wanted = IFF_UP | IFF_RUNNING | IFF_BROADCAST;
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_broadaddr || (i->ifa_flags & wanted) != wanted
@@ -187,10 +194,40 @@ static int broadcastTargets(struct in_addr *targets)
     return count;
 }
 
+/* A netlink socket that wakes up on any change to links or IPv4 addresses. */
+static int followInterfaces(void)
+{
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    struct sockaddr_nl address = { .nl_family = AF_NETLINK, .nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR };
+    if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0) {
+        perror("netlink");
+        exit(1);
+    }
+    return fd;
+}
+
+static void drainNetlink(int fd)
+{
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0 || (n < 0 && errno == ENOBUFS))
+            targetsStale = 1;
+        else if (!(n < 0 && errno == EINTR))
+            return;
+    }
+}
+
 static void announce(int udp)
 {
-    struct in_addr targets[kMaxTargets];
-    const int count = broadcastTargets(targets);
+    if (targetsStale) {
+        const int count = broadcastTargets();
+        if (count >= 0) { /* else the last known ones, and another try next round */
+            targetCount = count;
+            targetsStale = 0;
+        }
+    }
+    const int count = targetCount;
     const uint32_t seconds = (uint32_t)time(NULL);
     for (int i = 0; i < radioCount; ++i) {
         struct radio *r = &radios[i];
@@ -215,6 +252,18 @@ int main(int argc, char **argv)
     const long long interval = atoll(argv[1]);
     signal(SIGTERM, stop);
     signal(SIGINT, stop);
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max; /* as the service does, for a thousand connections */
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    radios = calloc((size_t)(argc - 2), sizeof *radios);
+    struct pollfd *fds = calloc((size_t)(argc - 2) + 1, sizeof *fds);
+    if (!radios || !fds) {
+        perror("calloc");
+        return 1;
+    }
+    const int netlink = followInterfaces();
     const int udp = socket(AF_INET, SOCK_DGRAM, 0);
     const int on = 1;
     setsockopt(udp, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -230,9 +279,9 @@ int main(int argc, char **argv)
     }
 
     long long nextAnnounce = nowMs() + interval, nextPing = nowMs() + kPingMs, check = -1;
-    struct pollfd fds[kMaxRadios];
     while (!stopping) {
         int n = 0;
+        fds[n++] = (struct pollfd) { .fd = netlink, .events = POLLIN };
         for (int i = 0; i < radioCount; ++i)
             if (radios[i].fd >= 0)
                 fds[n++] = (struct pollfd) { .fd = radios[i].fd, .events = POLLIN };
@@ -241,7 +290,9 @@ int main(int argc, char **argv)
             next = check;
         const long long wait = next - nowMs();
         if (poll(fds, (nfds_t)n, wait > 0 ? (int)wait : 0) > 0) {
-            for (int i = 0, f = 0; i < radioCount; ++i)
+            if (fds[0].revents)
+                drainNetlink(netlink);
+            for (int i = 0, f = 1; i < radioCount; ++i)
                 if (radios[i].fd >= 0 && fds[f++].revents)
                     readRadio(&radios[i]);
         }

@@ -5,6 +5,9 @@
 // Core event loop, and the cost per announced radio.
 //
 //   relay_soak [RADIOS=100] [SECONDS=180] [INTERVAL_MS=3000]
+//
+// Radio N (from 0) listens on 127.0.(1 + N / 250).(1 + N % 250): all of 127/8 is
+// loopback, so a thousand radios need no address of their own to be added.
 
 #include "DiscoveryListener.h"
 #include "NetLab.h"
@@ -66,6 +69,24 @@ double percentile(QList<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
+constexpr int kRadiosPerRange = 250;
+constexpr int kMaxRadios = 10000;
+
+QString radioAddress(int index)
+{
+    return QStringLiteral("127.0.%1.%2").arg(1 + index / kRadiosPerRange).arg(1 + index % kRadiosPerRange);
+}
+
+// The machine's load average (1, 5 and 15 minutes), as the figures are to be read beside it.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() < 3 ? QByteArray("unknown") : fields[0] + " / " + fields[1] + " / " + fields[2];
+}
+
 [[noreturn]] void fail(const QString &message)
 {
     std::fprintf(stderr, "relay_soak: %s\n", qPrintable(message));
@@ -93,8 +114,8 @@ int main(int argc, char *argv[])
     const int radios = args.value(1, QStringLiteral("100")).toInt();
     const int seconds = args.value(2, QStringLiteral("180")).toInt();
     const int intervalMs = args.value(3, QStringLiteral("3000")).toInt();
-    if (radios < 1 || radios > 250 || seconds < 10 || intervalMs < 1)
-        fail(QStringLiteral("usage: relay_soak [RADIOS 1-250] [SECONDS >= 10] [INTERVAL_MS]"));
+    if (radios < 1 || radios > kMaxRadios || seconds < 10 || intervalMs < 1)
+        fail(QStringLiteral("usage: relay_soak [RADIOS 1-%1] [SECONDS >= 10] [INTERVAL_MS]").arg(kMaxRadios));
 
     QString error;
     const auto lab = NetLab::create({ QStringLiteral("user"), QStringLiteral("host") }, &error);
@@ -110,12 +131,22 @@ int main(int argc, char *argv[])
          })
         if (!lab->ip(role, step, &error))
             fail(error);
+    // The link reports itself running a moment after it is up; a service started before that
+    // rightly finds no network at first, which is not what is measured here.
+    const auto running = [&](const QString &role) {
+        QProcess cat;
+        const QStringList command = lab->execPrefix(role) + QStringList { "cat", "/sys/class/net/lan/operstate" };
+        cat.start(command.first(), command.mid(1));
+        return cat.waitForFinished(5000) && cat.readAllStandardOutput().trimmed() == "up";
+    };
+    if (!waitFor([&] { return running(user) && running(host); }, 30000))
+        fail(QStringLiteral("the link between the namespaces did not come up"));
 
     QTemporaryDir folder;
     QJsonArray entries;
     QStringList simArgs { QStringLiteral(TARNWICK_RADIO_SIM_BIN), QStringLiteral("--serial"), QStringLiteral("SOAK") };
-    for (int i = 1; i <= radios; ++i) {
-        const QString address = QStringLiteral("127.0.1.%1").arg(i);
+    for (int i = 0; i < radios; ++i) {
+        const QString address = radioAddress(i);
         entries.append(QJsonObject { { QStringLiteral("ipAddress"), address }, { QStringLiteral("enabled"), true } });
         simArgs << QStringLiteral("--listen") << address + QStringLiteral(":4992");
     }
@@ -133,6 +164,9 @@ int main(int argc, char *argv[])
     lab->inside(user, [&] { listening = listener.listen(4992, &error); });
     if (!listening)
         fail(QStringLiteral("cannot listen: ") + error);
+    // A round of a thousand radios arrives at once: room for all of it, so none is lost here.
+    if (!listener.setReceiveBuffer(std::max(radios, 100) * 4096, &error))
+        fail(QStringLiteral("cannot enlarge the receive buffer: ") + error);
 
     const auto start = [&](const QStringList &command) {
         auto *process = new QProcess(&app);
@@ -143,8 +177,14 @@ int main(int argc, char *argv[])
         return process;
     };
     QProcess *sim = start(lab->execPrefix(host) + simArgs);
+    const QByteArray lastListening = "listening on " + radioAddress(radios - 1).toLatin1() + ":4992";
+    QByteArray simOutput;
     if (!waitFor(
-            [&] { return sim->readAllStandardOutput().contains("listening on 127.0.1." + QByteArray::number(radios)); }, 30000))
+            [&] {
+                simOutput += sim->readAllStandardOutput();
+                return simOutput.contains(lastListening);
+            },
+            60000))
         fail(QStringLiteral("the simulator did not start"));
     QProcess *service = start(lab->execPrefix(host) + QStringList { QStringLiteral(TARNWICK_SERVICE_BIN), "--config", config });
     QProcess *idle = start({ QStringLiteral(TARNWICK_IDLE_LOOP_BIN) });
@@ -166,13 +206,16 @@ int main(int argc, char *argv[])
         qint64 rss = 0; // KiB
         QList<double> gaps, deviations;
         qsizetype packets = 0;
+        QByteArray loadBefore, loadAfter;
     };
     const auto measure = [&](QProcess *process, qsizetype firstPacket) {
         Figures figures;
+        figures.loadBefore = loadAverage();
         const qint64 from = monotonicNs(), cpuFrom = cpuNs(process->processId());
         waitFor([&] { return monotonicNs() - from >= qint64(seconds) * 1000000000; }, (seconds + 5) * 1000);
         figures.cpu = 100.0 * double(cpuNs(process->processId()) - cpuFrom) / double(monotonicNs() - from);
         figures.rss = rssKiB(process->processId());
+        figures.loadAfter = loadAverage();
         // The gaps between one radio's packets, against the interval.
         QHash<QString, qint64> lastSeen;
         for (qsizetype i = firstPacket; i < listener.received().size(); ++i) {
@@ -224,8 +267,13 @@ int main(int argc, char *argv[])
         process->waitForFinished(5000);
     }
 
-    std::printf("%d radios, %d s measured for each, interval %d ms, %lld and %lld packets received\n\n", radios, seconds,
-        intervalMs, static_cast<long long>(ours.packets), static_cast<long long>(least.packets));
+    // A round is all radios at once, so the span holds this many rounds, give or take one.
+    const long long expected = static_cast<long long>(radios) * (static_cast<long long>(seconds) * 1000 / intervalMs);
+    std::printf("%d radios, %d s measured for each, interval %d ms, %lld and %lld packets received (about %lld expected)\n",
+        radios, seconds, intervalMs, static_cast<long long>(ours.packets), static_cast<long long>(least.packets), expected);
+    std::printf("load average (1 / 5 / 15 min): service %s at the start, %s at the end; minimal C program %s at the "
+                "start, %s at the end\n\n",
+        ours.loadBefore.constData(), ours.loadAfter.constData(), least.loadBefore.constData(), least.loadAfter.constData());
     std::printf("| | CPU (%% of one core) | resident memory | interval deviation p50 | p99 | max |\n"
                 "|---|---:|---:|---:|---:|---:|\n");
     std::printf("| idle Qt Core event loop | %.4f %% | %.1f MiB | | | |\n", idleCpu, double(idleRss) / 1024);

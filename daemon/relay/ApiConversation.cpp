@@ -47,15 +47,18 @@ QByteArray ApiConversation::feed(QByteArrayView line)
         commands += command("keepalive enable");
         return commands;
     }
-    case 'R':
+    case 'R': {
+        const bool hadBoth = m_haveInfo && m_haveVersion;
         takeReply(line);
         // A client takes a version that is not four numbers for a radio that needs a
-        // firmware update, so such a radio is not announced at all.
-        if (m_haveInfo && m_haveVersion && !m_failure && m_live.announcedVersion().isEmpty())
+        // firmware update, so such a radio is not announced at all. Looked at once, when
+        // the second of the two answers is in: later replies (the pings') change neither.
+        if (!hadBoth && m_haveInfo && m_haveVersion && !m_failure && m_live.announcedVersion().isEmpty())
             m_failure = QStringLiteral("the radio reports version \"%1\", not four numbers")
                             .arg((m_live.firmware.isEmpty() ? m_live.info.value(QStringLiteral("software_ver")) : m_live.firmware)
                                      .left(RadioLive::kMaxValueChars));
         return {};
+    }
     case 'S': {
         const qsizetype bar = line.indexOf('|');
         if (bar > 0 && m_live.takeStatus(QString::fromUtf8(line.sliced(bar + 1))))

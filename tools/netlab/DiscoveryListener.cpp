@@ -68,6 +68,14 @@ bool DiscoveryListener::listen(quint16 port, QString *error)
     return true;
 }
 
+bool DiscoveryListener::setReceiveBuffer(int bytes, QString *error)
+{
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
 void DiscoveryListener::readAll()
 {
     bool any = false;

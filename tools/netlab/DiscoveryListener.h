@@ -40,6 +40,9 @@ public:
 
     // Call inside the namespace to listen in (NetLab::inside).
     bool listen(quint16 port, QString *error);
+    // After listen(): room for this many bytes of datagrams not yet read, beyond the
+    // system's limit for plain programs (which needs root), so bursts are not dropped.
+    bool setReceiveBuffer(int bytes, QString *error);
 
     const QList<Received> &received() const { return m_received; }
     // The packets whose payload names this serial.

@@ -490,6 +490,9 @@ void RelayRulesTest::conversationFailures_data()
     QTest::newRow("version of three parts") << QByteArrayList { "V1.4", "H1", "R1|0|chassis_serial=9,software_ver=3.3.32",
         "R2|0|SmartSDR-MB=3.3.32" } << true << false
                                             << "version \"3.3.32\", not four numbers";
+    QTest::newRow("version answer before the info, then a ping's reply")
+        << QByteArrayList { "V1.4", "H1", "R2|0|SmartSDR-MB=3.3.32", "R1|0|chassis_serial=9,software_ver=3.3.32", "R6|0|" }
+        << true << false << "version \"3.3.32\", not four numbers";
     QTest::newRow("no version anywhere") << QByteArrayList { "V1.4", "H1", "R1|0|chassis_serial=9", "R2|50000015|unknown" }
                                          << true << false << "not four numbers";
     QTest::newRow("an odd version answer, a whole one in info")
