@@ -11,6 +11,7 @@
 
 #include "DiscoveryListener.h"
 #include "NetLab.h"
+#include "ProcessFigures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,17 +48,6 @@ qint64 cpuNs(qint64 pid)
             total += file.readAll().split(' ').value(0).toLongLong();
     }
     return total;
-}
-
-qint64 rssKiB(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 double percentile(QList<double> values, double p)
@@ -214,7 +204,7 @@ int main(int argc, char *argv[])
         const qint64 from = monotonicNs(), cpuFrom = cpuNs(process->processId());
         waitFor([&] { return monotonicNs() - from >= qint64(seconds) * 1000000000; }, (seconds + 5) * 1000);
         figures.cpu = 100.0 * double(cpuNs(process->processId()) - cpuFrom) / double(monotonicNs() - from);
-        figures.rss = rssKiB(process->processId());
+        figures.rss = netlab::residentKiB(process->processId());
         figures.loadAfter = loadAverage();
         // The gaps between one radio's packets, against the interval.
         QHash<QString, qint64> lastSeen;
@@ -239,7 +229,7 @@ int main(int argc, char *argv[])
     const Figures ours = measure(service, listener.received().size());
     const double idleCpu = 100.0 * double(cpuNs(idle->processId()) - idleFrom) / double(monotonicNs() - wallFrom);
     const double simCpu = 100.0 * double(cpuNs(sim->processId()) - simFrom) / double(monotonicNs() - wallFrom);
-    const qint64 idleRss = rssKiB(idle->processId());
+    const qint64 idleRss = netlab::residentKiB(idle->processId());
     for (QProcess *process : { service, idle }) {
         process->terminate();
         process->waitForFinished(5000);

@@ -5,6 +5,7 @@
 #include "DiscoveryListener.h"
 #include "FakeRadio.h"
 #include "NetLab.h"
+#include "ProcessFigures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,18 +146,6 @@ qsizetype connectionsIn(const QByteArray &out)
 {
     const QByteArrayList lines = out.split('\n');
     return std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("connected "); });
-}
-
-// Resident memory of a process, in KiB.
-qint64 residentKb(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 // The distinct serial numbers among the packets received.
@@ -752,7 +741,7 @@ void RelayNetworkTest::refusesWhatIsNotAConfigurationFile()
     const qsizetype seen = user.forSerial(kSerialA).size();
     QTRY_VERIFY_WITH_TIMEOUT(user.forSerial(kSerialA).size() >= seen + 3, kLong);
     QVERIFY2(medianGapMs(user.forSerial(kSerialA).mid(seen - 1)) <= 550, "the refusal held up the broadcasts");
-    const qint64 resident = residentKb(m_service->process().processId());
+    const qint64 resident = netlab::residentKiB(m_service->process().processId());
     QVERIFY2(resident > 0 && resident < 64 * 1024, qPrintable(QString::number(resident)));
     qint64 elapsed = 0;
     QVERIFY(stopService(SIGTERM, &elapsed));
