@@ -129,8 +129,9 @@ void DiscoveryRoadTest::announcedShownAndCheckedFromBothSides()
     configurator.service().refreshService();
     QVERIFY(checked.wait(kLong));
     const auto *value = configurator.window()->findChild<ElidingLabel *>(QStringLiteral("detail.discovery"));
-    const QRegularExpression announced(
-        QRegularExpression::anchoredPattern(QStringLiteral("Announced on lan every 0.5 s since \\d\\d:\\d\\d")));
+    // A date only when the announcing began before midnight.
+    const QRegularExpression announced(QRegularExpression::anchoredPattern(
+        QStringLiteral("Announced on lan every 0.5 s since (\\d{4}-\\d\\d-\\d\\d )?\\d\\d:\\d\\d")));
     // The status file, replaced by the service, is taken up without a status check.
     QTRY_VERIFY2_WITH_TIMEOUT(announced.match(value->value()).hasMatch(), qPrintable(value->value()), kLong);
     QCOMPARE(radioList(configurator)->model()->index(1, 0).data(Qt::ToolTipRole).toString(),

@@ -85,12 +85,14 @@ void DiscoveryWindowTest::showsEachState_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("dark");
-    QTest::addColumn<QString>("text"); // a regular expression: times move on
+    // A regular expression: times move on, and a time before midnight carries its date.
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("dot");
     for (const bool dark : { false, true }) {
         const QString look = dark ? QStringLiteral(", dark") : QString();
-        QTest::addRow("announced%s", qPrintable(look)) << "announced" << dark << "Announced on eth0 every 3 s since \\d\\d:\\d\\d"
-                                                       << "green";
+        QTest::addRow("announced%s", qPrintable(look))
+            << "announced" << dark << "Announced on eth0 every 3 s since (\\d{4}-\\d\\d-\\d\\d )?\\d\\d:\\d\\d"
+            << "green";
         QTest::addRow("unreachable%s", qPrintable(look))
             << "unreachable" << dark
             << "Not announced: the radio does not answer \\(Connection refused\\)\\. Next try in (8|9) s\\."
