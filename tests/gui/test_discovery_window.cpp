@@ -12,12 +12,15 @@
 #include "platform/Files.h"
 #include "platform/Identifiers.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QListView>
 #include <QSignalSpy>
 #include <QToolTip>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -95,7 +98,7 @@ void DiscoveryWindowTest::showsEachState_data()
             << "green";
         QTest::addRow("unreachable%s", qPrintable(look))
             << "unreachable" << dark
-            << "Not announced: the radio does not answer \\(Connection refused\\)\\. Next try in (8|9) s\\."
+            << "Not announced: the radio does not answer \\(Connection refused\\)\\. Next try in (\\d+) s\\."
             << "red";
         QTest::addRow("disabled%s", qPrintable(look)) << "disabled" << dark << "Not included in discovery"
                                                       << "grey";
@@ -118,11 +121,13 @@ void DiscoveryWindowTest::showsEachState()
         configText({ complete(QStringLiteral("Shack"), QStringLiteral("10.8.0.21"), serial, kind != u"disabled") }));
     // The stale case: the configuration was changed well after the service took it up.
     QVERIFY(setModified(built.test.configPath(), QDateTime::currentDateTime().addSecs(kind == u"stale" ? -10 : -3600)));
+    QElapsedTimer sinceWritten;
     relay::RadioReport radio = report(kind == u"unreachable" ? QStringLiteral("unreachable")
             : kind == u"disabled"                            ? QStringLiteral("disabled")
                                                              : QStringLiteral("announced"));
     if (kind == u"unreachable") {
         radio.lastError = QStringLiteral("Connection refused");
+        sinceWritten.start(); // before the time it counts from, so it never runs short
         radio.nextTry = QDateTime::currentDateTimeUtc().addMSecs(8500);
     } else if (kind != u"disabled") {
         radio.broadcastTo = { { QStringLiteral("eth0"), QStringLiteral("192.168.1.255") } };
@@ -142,6 +147,12 @@ void DiscoveryWindowTest::showsEachState()
     QVERIFY(value);
     // The file is read on a thread of its own once the check is back.
     QTRY_VERIFY2_WITH_TIMEOUT(expected.match(value->value()).hasMatch(), qPrintable(value->value()), 5000);
+    if (sinceWritten.isValid()) {
+        // The next try comes closer while the window starts and checks the service.
+        const qint64 shown = expected.match(value->value()).captured(1).toLongLong();
+        const qint64 lowest = qint64(std::ceil(double(8500 - sinceWritten.elapsed()) / 1000.0));
+        QVERIFY2(shown >= lowest && shown <= 9, qPrintable(value->value()));
+    }
     QCOMPARE(value->textFormat(), Qt::PlainText);
     QListView *list = radioList(configurator);
     const QModelIndex row = list->model()->index(0, 0);
